@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "entry/unconverted.h"
 #include "formats/csv/csv_reader.h"
 #include "formats/pdf/pdf.h"
 #include "formats/readers.h"
@@ -576,9 +577,12 @@ namespace {
 // A document that shows nothing is refused as an empty file is; one whose
 // reader said what it left out (hidden sheets, no slides) keeps its empty
 // text with those warnings.
-std::expected<MarkdownConversion, ImportError> unless_empty(MarkdownConversion converted) {
-  if (converted.warnings.empty() && text::is_blank(converted.markdown))
-    return std::unexpected(ImportError::empty());
+std::expected<MarkdownConversion, ImportError> unless_empty(MarkdownConversion converted,
+                                                            std::span<const uint8_t> bytes) {
+  if (converted.warnings.empty() && text::is_blank(converted.markdown)) {
+    // Text a reader sees in parts that are not converted is named.
+    return std::unexpected(ImportError::empty(entry::unconverted_text(bytes).value_or("")));
+  }
   return converted;
 }
 
@@ -589,8 +593,13 @@ std::expected<MarkdownConversion, ImportError> convert_any(std::span<const uint8
 std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::span<const uint8_t> bytes,
                                                                          uint8_t format) {
   auto converted = convert_any(bytes, format);
-  if (!converted) return converted;
-  return unless_empty(std::move(*converted));
+  if (!converted) {
+    if (const auto* e = converted.error().get_if<import_error::Empty>(); e && e->detail.empty()) {
+      if (auto where = entry::unconverted_text(bytes)) return std::unexpected(ImportError::empty(*where));
+    }
+    return converted;
+  }
+  return unless_empty(std::move(*converted), bytes);
 }
 
 namespace {

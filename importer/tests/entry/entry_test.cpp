@@ -275,5 +275,26 @@ TEST(ImportEntry, FilesByPath) {
   EXPECT_EQ(missing.error().kind(), ImportErrorKind::Io);
 }
 
+// A document whose body converts to nothing is empty; when its page headers
+// and footers or its text boxes hold text, which is not converted, the
+// refusal says where that text is.
+TEST(ImportEntry, EmptyBodyNamesTheTextNotConverted) {
+  const std::filesystem::path data = std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/data/office";
+  const std::string furniture =
+      "document is empty: its body holds no text; the text in its page headers and footers is not converted";
+  const std::pair<const char*, std::string> cases[] = {
+      {"header-only.docx", furniture},
+      {"header-only.odt", furniture},
+      {"text-box-only.xlsx",
+       "document is empty: its body holds no text; the text in its text boxes is not converted"},
+      {"blank-header.docx", "document is empty"},
+  };
+  for (const auto& [name, expected] : cases) {
+    auto md = to_markdown(data / name);
+    ASSERT_FALSE(md.has_value()) << name;
+    EXPECT_EQ(describe_error(md.error()), expected) << name;
+  }
+}
+
 }  // namespace
 }  // namespace folivex::testing
