@@ -1,5 +1,6 @@
 #include "entry/unconverted.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -110,16 +111,91 @@ void open_document_holders(arc::Package& package, Holders& h) {
   }
 }
 
+// What an RTF group holds for this scan: ordinary text, a page header or
+// footer, a comment, or something that is no text (fonts, pictures, fields'
+// instructions and other "\*" destinations).
+enum class RtfGroup : std::uint8_t { Text, Furniture, Comment, Skipped };
+
+// One pass over the RTF text with an explicit group stack: a text character
+// inside a header or footer group, or inside a comment, marks it.
+void rtf_holders(std::string_view s, Holders& h) {
+  std::vector<RtfGroup> groups{RtfGroup::Text};
+  bool starred = false;  // "\*" opened the current group's destination
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto seen = [&](RtfGroup g) {
+    if (g == RtfGroup::Furniture) h.furniture = true;
+    if (g == RtfGroup::Comment) h.comments = true;
+  };
+  for (std::size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (c == '{' || c == '}') {
+      if (c == '{') {
+        groups.push_back(groups.back());
+      } else if (groups.size() > 1) {
+        groups.pop_back();
+      }
+      starred = false;
+      ++i;
+      continue;
+    }
+    if (c != '\\') {
+      if (c != '\r' && c != '\n' && c != ' ' && c != '\t') seen(groups.back());
+      ++i;
+      continue;
+    }
+    if (i + 1 >= s.size()) break;
+    const char n = s[i + 1];
+    if (!letter(n)) {
+      if (n == '*') {
+        starred = true;
+      } else if (n == '\'' || n == '{' || n == '}' || n == '\\' || n == '~') {
+        seen(groups.back());
+      }
+      i += n == '\'' ? 4 : 2;
+      continue;
+    }
+    std::size_t k = i + 1;
+    while (k < s.size() && letter(s[k])) ++k;
+    const std::string_view word = s.substr(i + 1, k - i - 1);
+    std::size_t end = k;
+    if (end < s.size() && s[end] == '-') ++end;
+    std::uint64_t param = 0;
+    for (; end < s.size() && s[end] >= '0' && s[end] <= '9'; ++end)
+      param = std::min<std::uint64_t>(param * 10 + static_cast<unsigned>(s[end] - '0'), s.size());
+    i = end < s.size() && s[end] == ' ' ? end + 1 : end;
+    if (word == "bin") {
+      i = std::min<std::uint64_t>(s.size(), i + param);
+      continue;
+    }
+    RtfGroup& g = groups.back();
+    if (g == RtfGroup::Skipped) continue;
+    if (word == "header" || word == "footer" || word == "headerl" || word == "headerr" || word == "headerf" ||
+        word == "footerl" || word == "footerr" || word == "footerf") {
+      g = RtfGroup::Furniture;
+    } else if (word == "annotation") {
+      g = RtfGroup::Comment;
+    } else if (starred || word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" ||
+               word == "pict" || word == "object" || word == "listtable" || word == "listoverridetable") {
+      g = RtfGroup::Skipped;
+    }
+    starred = false;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> unconverted_text(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') return std::nullopt;
-  auto package =
-      arc::open_package(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (!package) return std::nullopt;
+  const std::string_view s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   Holders h;
-  office_open_holders(*package, h);
-  if (!h.furniture && !h.text_boxes && !h.comments) open_document_holders(*package, h);
+  if (s.starts_with("{\\rtf")) {
+    rtf_holders(s, h);
+  } else {
+    if (!s.starts_with("PK")) return std::nullopt;
+    auto package = arc::open_package(s);
+    if (!package) return std::nullopt;
+    office_open_holders(*package, h);
+    if (!h.furniture && !h.text_boxes && !h.comments) open_document_holders(*package, h);
+  }
   std::vector<std::string_view> where;
   if (h.furniture) where.push_back("page headers and footers");
   if (h.text_boxes) where.push_back("text boxes");

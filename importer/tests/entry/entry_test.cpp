@@ -285,6 +285,7 @@ TEST(ImportEntry, EmptyBodyNamesTheTextNotConverted) {
   const std::pair<const char*, std::string> cases[] = {
       {"header-only.docx", furniture},
       {"header-only.odt", furniture},
+      {"header-only.rtf", furniture},
       {"text-box-only.xlsx",
        "document is empty: its body holds no text; the text in its text boxes is not converted"},
       {"blank-header.docx", "document is empty"},
@@ -293,6 +294,21 @@ TEST(ImportEntry, EmptyBodyNamesTheTextNotConverted) {
     auto md = to_markdown(data / name);
     ASSERT_FALSE(md.has_value()) << name;
     EXPECT_EQ(describe_error(md.error()), expected) << name;
+  }
+  // RTF comments; a field's instruction, a font name or a picture is no text.
+  const std::pair<std::string_view, std::string> rtf[] = {
+      {"{\\rtf1\\pard\\chatn{\\*\\atnid A}{\\*\\annotation\\pard Check the sums\\par}\\par}",
+       "document is empty: its body holds no text; the text in its comments is not converted"},
+      {"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\footer{\\field{\\*\\fldinst PAGE}}}{\\header{\\pict\\pngblip "
+       "89504e47}}"
+       "\\pard\\par}",
+       "document is empty"},
+  };
+  for (const auto& [text, expected] : rtf) {
+    auto md = to_markdown_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                static_cast<std::uint8_t>(InputFormat::Rtf));
+    ASSERT_FALSE(md.has_value()) << text;
+    EXPECT_EQ(describe_error(md.error()), expected) << text;
   }
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 # Documents whose body is empty while a reader sees text elsewhere: a Word
 # document with a page header and footer (header-only.docx, then LibreOffice
-# makes header-only.odt from it) and a workbook whose one sheet holds only a
-# text box (text-box-only.fods, which LibreOffice turns into
-# text-box-only.xlsx). blank-header.docx has a header part without text: it
-# is just empty. Run in this folder; needs python3-docx and soffice.
+# makes header-only.odt and header-only.rtf from it) and a workbook whose one
+# sheet holds only a text box (text-box-only.fods, which LibreOffice turns
+# into text-box-only.xlsx). blank-header.docx has a header part without
+# text: it is just empty. Run in this folder; needs python3-docx and soffice.
 import subprocess
 import docx
 
@@ -35,4 +35,5 @@ FODS = """<?xml version="1.0" encoding="UTF-8"?>
 with open("text-box-only.fods", "w") as f:
     f.write(FODS)
 subprocess.run(["soffice", "--headless", "--convert-to", "odt", "header-only.docx"], check=True)
+subprocess.run(["soffice", "--headless", "--convert-to", "rtf", "header-only.docx"], check=True)
 subprocess.run(["soffice", "--headless", "--convert-to", "xlsx", "text-box-only.fods"], check=True)
