@@ -581,7 +581,7 @@ std::expected<MarkdownConversion, ImportError> unless_empty(MarkdownConversion c
                                                             std::span<const uint8_t> bytes) {
   if (converted.warnings.empty() && text::is_blank(converted.markdown)) {
     // Text a reader sees in parts that are not converted is named.
-    return std::unexpected(ImportError::empty(entry::unconverted_text(bytes).value_or("")));
+    return std::unexpected(entry::unconverted_text(bytes).value_or(ImportError::empty()));
   }
   return converted;
 }
@@ -595,7 +595,7 @@ std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::sp
   auto converted = convert_any(bytes, format);
   if (!converted) {
     if (const auto* e = converted.error().get_if<import_error::Empty>(); e && e->detail.empty()) {
-      if (auto where = entry::unconverted_text(bytes)) return std::unexpected(ImportError::empty(*where));
+      if (auto where = entry::unconverted_text(bytes)) return std::unexpected(std::move(*where));
     }
     return converted;
   }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/readers.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 #include "package/xml.h"
@@ -54,11 +55,7 @@ bool ends_with_type(const rels::Relationship& r, std::string_view kind) {
   return !r.external && r.type_uri.ends_with(kind);
 }
 
-struct Holders {
-  bool furniture = false;  // page headers and footers
-  bool text_boxes = false;
-  bool comments = false;
-};
+using Holders = formats::UnconvertedText;
 
 // The targets of `part`'s internal relationships of a type ending in `kind`.
 std::vector<std::string> related(arc::Package& package, const std::string& part, std::string_view kind) {
@@ -184,7 +181,7 @@ void rtf_holders(std::string_view s, Holders& h) {
 
 }  // namespace
 
-std::optional<std::string> unconverted_text(std::span<const std::uint8_t> bytes) {
+std::optional<ImportError> unconverted_text(std::span<const std::uint8_t> bytes) {
   const std::string_view s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   Holders h;
   if (s.starts_with("{\\rtf")) {
@@ -194,19 +191,10 @@ std::optional<std::string> unconverted_text(std::span<const std::uint8_t> bytes)
     auto package = arc::open_package(s);
     if (!package) return std::nullopt;
     office_open_holders(*package, h);
-    if (!h.furniture && !h.text_boxes && !h.comments) open_document_holders(*package, h);
+    if (!h.any()) open_document_holders(*package, h);
   }
-  std::vector<std::string_view> where;
-  if (h.furniture) where.push_back("page headers and footers");
-  if (h.text_boxes) where.push_back("text boxes");
-  if (h.comments) where.push_back("comments");
-  if (where.empty()) return std::nullopt;
-  std::string list;
-  for (std::size_t i = 0; i < where.size(); ++i) {
-    if (i > 0) list += i + 1 == where.size() ? " and " : ", ";
-    list += where[i];
-  }
-  return "its body holds no text; the text in its " + list + " is not converted";
+  if (!h.any()) return std::nullopt;
+  return formats::empty_body(h);
 }
 
 }  // namespace folivex::entry

@@ -6,11 +6,13 @@
 #include <span>
 #include <string>
 
+#include "importer/error.h"
+
 namespace folivex::entry {
 
-// For a package whose page headers and footers, text boxes or comments hold
-// text (parts no reader converts): a sentence that says so, for the empty
-// document's refusal. None otherwise.
-std::optional<std::string> unconverted_text(std::span<const std::uint8_t> bytes);
+// For a package or RTF file whose page headers and footers, text boxes or
+// comments hold text (parts no reader converts): the empty document's
+// refusal that says so. None otherwise.
+std::optional<ImportError> unconverted_text(std::span<const std::uint8_t> bytes);
 
 }  // namespace folivex::entry

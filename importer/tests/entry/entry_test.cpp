@@ -286,9 +286,11 @@ TEST(ImportEntry, EmptyBodyNamesTheTextNotConverted) {
       {"header-only.docx", furniture},
       {"header-only.odt", furniture},
       {"header-only.rtf", furniture},
+      {"header-only.doc", furniture},
       {"text-box-only.xlsx",
        "document is empty: its body holds no text; the text in its text boxes is not converted"},
       {"blank-header.docx", "document is empty"},
+      {"blank-header.doc", "document is empty"},
   };
   for (const auto& [name, expected] : cases) {
     auto md = to_markdown(data / name);

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 # Documents whose body is empty while a reader sees text elsewhere: a Word
 # document with a page header and footer (header-only.docx, then LibreOffice
-# makes header-only.odt and header-only.rtf from it) and a workbook whose one
+# makes header-only.odt, .rtf and .doc from it) and a workbook whose one
 # sheet holds only a text box (text-box-only.fods, which LibreOffice turns
-# into text-box-only.xlsx). blank-header.docx has a header part without
-# text: it is just empty. Run in this folder; needs python3-docx and soffice.
+# into text-box-only.xlsx). blank-header.docx (and LibreOffice's .doc of it)
+# has a header without text: it is just empty. Run in this folder; needs
+# python3-docx and soffice.
 import subprocess
 import docx
 
@@ -36,4 +37,6 @@ with open("text-box-only.fods", "w") as f:
     f.write(FODS)
 subprocess.run(["soffice", "--headless", "--convert-to", "odt", "header-only.docx"], check=True)
 subprocess.run(["soffice", "--headless", "--convert-to", "rtf", "header-only.docx"], check=True)
+for name in ("header-only.docx", "blank-header.docx"):
+    subprocess.run(["soffice", "--headless", "--convert-to", "doc", name], check=True)
 subprocess.run(["soffice", "--headless", "--convert-to", "xlsx", "text-box-only.fods"], check=True)
