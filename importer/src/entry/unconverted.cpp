@@ -40,7 +40,9 @@ bool holds_element_text(xml::XmlNode root, std::string_view ns,
   while (auto n = xml::descendants_next(stack)) {
     if (!n->is_element()) continue;
     for (std::string_view local : locals) {
-      if (n->is(ns, local) && !text::is_blank(xml::descendant_text(*n))) return true;
+      // A header or footer switched off (style:display="false") shows nothing.
+      if (!n->is(ns, local) || xml::attribute(*n, kStyleNs, "display").value_or("") == "false") continue;
+      if (!text::is_blank(xml::descendant_text(*n))) return true;
     }
   }
   return false;
