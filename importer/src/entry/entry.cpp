@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "entry/unconverted.h"
 #include "formats/csv/csv_reader.h"
 #include "formats/pdf/pdf.h"
 #include "formats/readers.h"
@@ -383,11 +384,22 @@ bool delimited_by(const std::vector<std::string_view>& lines, char delimiter) {
 
 // Text files of other kinds than office documents: web pages, delimited
 // tables, Markdown and plain text, named by what their head shows.
+std::optional<std::string_view> text_head_kind(std::string_view head, bool whole);
+
 std::optional<std::string_view> text_file_kind(std::span<const std::uint8_t> bytes) {
+  // UTF-16 text (Excel's "Unicode Text", a CSV saved as UTF-16) is named as
+  // its UTF-8 form is; the byte-order mark is what tells it from binary data.
+  if (begins(bytes, "\xFF\xFE") || begins(bytes, "\xFE\xFF")) {
+    const std::size_t take = std::min(bytes.size(), 2 * kTextHead);
+    return text_head_kind(formats::csv::decode_csv_bytes(bytes.first(take)), bytes.size() <= take);
+  }
   std::string_view head = as_chars(bytes).substr(0, std::min(bytes.size(), kTextHead));
   if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  return text_head_kind(head, bytes.size() <= kTextHead);
+}
+
+std::optional<std::string_view> text_head_kind(std::string_view head, bool whole) {
   if (head.empty() || !is_text(head)) return std::nullopt;
-  const bool whole = bytes.size() <= kTextHead;
   std::string_view start = head;
   while (!start.empty() && xml_space(start.front())) start.remove_prefix(1);
   if (start.starts_with('<')) {
@@ -565,9 +577,12 @@ namespace {
 // A document that shows nothing is refused as an empty file is; one whose
 // reader said what it left out (hidden sheets, no slides) keeps its empty
 // text with those warnings.
-std::expected<MarkdownConversion, ImportError> unless_empty(MarkdownConversion converted) {
-  if (converted.warnings.empty() && text::is_blank(converted.markdown))
-    return std::unexpected(ImportError::empty());
+std::expected<MarkdownConversion, ImportError> unless_empty(MarkdownConversion converted,
+                                                            std::span<const uint8_t> bytes) {
+  if (converted.warnings.empty() && text::is_blank(converted.markdown)) {
+    // Text a reader sees in parts that are not converted is named.
+    return std::unexpected(entry::unconverted_text(bytes).value_or(ImportError::empty()));
+  }
   return converted;
 }
 
@@ -578,8 +593,13 @@ std::expected<MarkdownConversion, ImportError> convert_any(std::span<const uint8
 std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::span<const uint8_t> bytes,
                                                                          uint8_t format) {
   auto converted = convert_any(bytes, format);
-  if (!converted) return converted;
-  return unless_empty(std::move(*converted));
+  if (!converted) {
+    if (const auto* e = converted.error().get_if<import_error::Empty>(); e && e->detail.empty()) {
+      if (auto where = entry::unconverted_text(bytes)) return std::unexpected(std::move(*where));
+    }
+    return converted;
+  }
+  return unless_empty(std::move(*converted), bytes);
 }
 
 namespace {

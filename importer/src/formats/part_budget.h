@@ -35,6 +35,9 @@ class PartBudget {
   // its part and returns true; any other error is the caller's to return.
   bool leave_out(std::string_view unit, const ImportError& error);
 
+  // A warning of the reader's own, among those of the budget.
+  void warn(std::string warning) { warnings_.push_back(std::move(warning)); }
+
   // Charges the Markdown that a unit's blocks write in the document's body
   // (or, for a note, as its definition) against the document's Markdown
   // budget; the unit that would cross it is left out (false), and later

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "formats/csv/csv_reader.h"
 #include "formats/doc/doc_reader.h"
@@ -83,6 +84,20 @@ std::optional<ImportError> check_container(InputFormat format, std::span<const s
   // package, which the spreadsheet opener tries with Excel's default password.
   if (ole && format == InputFormat::Spreadsheet) return std::nullopt;
   return ole;
+}
+
+ImportError empty_body(const UnconvertedText& where) {
+  std::vector<std::string_view> parts;
+  if (where.furniture) parts.push_back("page headers and footers");
+  if (where.text_boxes) parts.push_back("text boxes");
+  if (where.comments) parts.push_back("comments");
+  if (parts.empty()) return ImportError::empty();
+  std::string list;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) list += i + 1 == parts.size() ? " and " : ", ";
+    list += parts[i];
+  }
+  return ImportError::empty("its body holds no text; the text in its " + list + " is not converted");
 }
 
 std::string_view kind_name(InputFormat format) {

@@ -42,6 +42,18 @@ std::string_view kind_name(InputFormat format);
 // "{what} documents cannot be converted yet".
 ImportError no_reader(std::string_view what);
 
+// Where the text of a document with an empty body lies when no reader
+// converts it there: page headers and footers, text boxes, comments.
+struct UnconvertedText {
+  bool furniture = false;
+  bool text_boxes = false;
+  bool comments = false;
+  bool any() const { return furniture || text_boxes || comments; }
+};
+// The empty document's refusal, naming where that text is (a plain empty
+// document when nowhere).
+ImportError empty_body(const UnconvertedText& where);
+
 inline std::string_view as_chars(std::span<const std::uint8_t> b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }

@@ -275,5 +275,64 @@ TEST(ImportEntry, FilesByPath) {
   EXPECT_EQ(missing.error().kind(), ImportErrorKind::Io);
 }
 
+// A document whose body converts to nothing is empty; when its page headers
+// and footers or its text boxes hold text, which is not converted, the
+// refusal says where that text is.
+TEST(ImportEntry, EmptyBodyNamesTheTextNotConverted) {
+  const std::filesystem::path data = std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/data/office";
+  const std::string furniture =
+      "document is empty: its body holds no text; the text in its page headers and footers is not converted";
+  const std::pair<const char*, std::string> cases[] = {
+      {"header-only.docx", furniture},
+      {"header-only.odt", furniture},
+      {"header-only.rtf", furniture},
+      {"header-only.doc", furniture},
+      {"text-box-only.xlsx",
+       "document is empty: its body holds no text; the text in its text boxes is not converted"},
+      {"blank-header.docx", "document is empty"},
+      {"blank-header.doc", "document is empty"},
+  };
+  for (const auto& [name, expected] : cases) {
+    auto md = to_markdown(data / name);
+    ASSERT_FALSE(md.has_value()) << name;
+    EXPECT_EQ(describe_error(md.error()), expected) << name;
+  }
+  // A header switched off shows nothing; a comment in an OpenDocument text is named.
+  const std::string content =
+      "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text><text:p>"
+      "<office:annotation><text:p>Ask Ann</text:p></office:annotation></text:p></office:text></office:body>"
+      "</office:document-content>";
+  const std::string styles =
+      "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:master-styles>"
+      "<style:master-page style:name=\"Standard\"><style:header style:display=\"false\"><text:p>Off</text:p>"
+      "</style:header></style:master-page></office:master-styles></office:document-styles>";
+  const std::string odt = build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                     {"content.xml", content},
+                                     {"styles.xml", styles}});
+  auto commented = to_markdown_bytes(std::span(reinterpret_cast<const std::uint8_t*>(odt.data()), odt.size()),
+                                     static_cast<std::uint8_t>(InputFormat::Odt));
+  ASSERT_FALSE(commented.has_value());
+  EXPECT_EQ(describe_error(commented.error()),
+            "document is empty: its body holds no text; the text in its comments is not converted");
+  // RTF comments; a field's instruction, a font name or a picture is no text.
+  const std::pair<std::string_view, std::string> rtf[] = {
+      {"{\\rtf1\\pard\\chatn{\\*\\atnid A}{\\*\\annotation\\pard Check the sums\\par}\\par}",
+       "document is empty: its body holds no text; the text in its comments is not converted"},
+      {"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\footer{\\field{\\*\\fldinst PAGE}}}{\\header{\\pict\\pngblip "
+       "89504e47}}"
+       "\\pard\\par}",
+       "document is empty"},
+  };
+  for (const auto& [text, expected] : rtf) {
+    auto md = to_markdown_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                static_cast<std::uint8_t>(InputFormat::Rtf));
+    ASSERT_FALSE(md.has_value()) << text;
+    EXPECT_EQ(describe_error(md.error()), expected) << text;
+  }
+}
+
 }  // namespace
 }  // namespace folivex::testing

@@ -188,10 +188,39 @@ TEST(SiblingExtensions, TextFilesUnderOfficeNamesAreNamed) {
     std::ofstream(file, std::ios::binary) << c.text;
     EXPECT_EQ(convert(file), std::string("ERROR: unsupported input: ") + c.kind) << c.text;
   }
-  // Bytes that are no text keep the reader's own refusal.
-  const fs::path binary = scratch.path() / "in.xlsx";
-  std::ofstream(binary, std::ios::binary) << std::string("\x01\x02\x00\x9f binary", 12);
-  EXPECT_EQ(convert(binary).find("the file is"), std::string::npos) << convert(binary);
+  // UTF-16 text with its byte-order mark (Excel's "Unicode Text" export) is
+  // named as its UTF-8 form is.
+  const auto utf16 = [](std::string_view ascii, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char ch : ascii) out += little ? std::string{ch, '\0'} : std::string{'\0', ch};
+    return out;
+  };
+  const struct {
+    std::string text;
+    const char* extension;
+    const char* kind;
+  } wide[] = {
+      {utf16("Name\tAge\r\nAnn\t30\r\nBob\t41\r\n", true), "xls",
+       "not an Excel workbook: the file is tab-separated text"},
+      {utf16("Name,Age\r\nAnn,30\r\nBob,41\r\n", true), "xlsx",
+       "not an Excel workbook: the file is CSV text"},
+      {utf16("Name,Age\nAnn,30\nBob,41\n", false), "xlsx", "not an Excel workbook: the file is CSV text"},
+      {utf16("Dear Ann,\nthe boat is ready.\n", true), "docx",
+       "not a Word document (DOCX): the file is plain text"},
+  };
+  for (const auto& c : wide) {
+    const fs::path file = scratch.path() / (std::string("in.") + c.extension);
+    std::ofstream(file, std::ios::binary) << c.text;
+    EXPECT_EQ(convert(file), std::string("ERROR: unsupported input: ") + c.kind) << c.kind;
+  }
+  // Bytes that are no text keep the reader's own refusal, a byte-order mark
+  // before them too.
+  for (const std::string_view bytes : {std::string_view("\x01\x02\x00\x9f binary", 12),
+                                       std::string_view("\xFF\xFE\x01\x00\x02\x00\x9f\x00", 8)}) {
+    const fs::path binary = scratch.path() / "in.xlsx";
+    std::ofstream(binary, std::ios::binary) << bytes;
+    EXPECT_EQ(convert(binary).find("the file is"), std::string::npos) << convert(binary);
+  }
 }
 
 // Office documents written as text are no CSV either; a CSV whose first

@@ -210,6 +210,11 @@ std::vector<Case> cases() {
        "(link \"https://x.org/\" \"https://x.org/\") \"<id> or \" (link \"http://www.x.org\" "
        "\"www.x.org\") \"</a> now, GET http://<host>\")",
        false});
+  // Markup written as text: the address ends at the quote a reader sees end
+  // it, so neither the quote nor the escape of the "<" after it joins the link.
+  c.push_back(
+      {"bare address inside quoted markup", doc(blocks(para("a href=\u2018https://x.org/x\u2019></a> end"))),
+       "(p \"a href=\u2018\" (link \"https://x.org/x\" \"https://x.org/x\") \"\u2019></a> end\")", false});
   c.push_back({"link in a link's text",
                doc(blocks(para(run(link(
                    LinkKind::Url, "https://x.org/",

@@ -20,6 +20,12 @@ TEST(LineColumn, PositionsAndExcerpts) {
       {"a\xC3\xA9z", 2, 1, 2, "a\xC3\xA9z\n-^"},                 // inside é: moved back
       {"\xF0\x9F\x98\x80x", 4, 1, 3, "\xF0\x9F\x98\x80x\n--^"},  // astral adds 2
       {"a\r\nb", 3, 2, 1, "b\n^"},                               // only LF ends lines
+      // The end of the text after its last line break is on that last line,
+      // not on the one the break would begin.
+      {"ab\ncd\n", 6, 2, 3, "cd\n--^"},
+      {"ab\ncd\n\n\r\n", 99, 2, 3, "cd\n--^"},
+      {"ab\n\n", 3, 2, 1, "\n^"},  // a blank line before the end is still a line
+      {"\n\n", 2, 1, 1, "\n^"},
   };
   for (const auto& c : cases) {
     LineColumn lc = line_column_at(c.source, c.offset);

@@ -173,6 +173,9 @@ TEST(HighlightCodeBlock, DollarQuotedSqlStringsKeepTheirText) {
   EXPECT_NE(html.find("body"), std::string::npos);
   EXPECT_NE(html.find("tok-keyword"), std::string::npos);
   EXPECT_NE(html.find("$a$ more"), std::string::npos);
+  // A tag read again while the same tag is open was not freed either.
+  EXPECT_NE(highlight_code_block("sql", "$$SELECT$$").find("SELECT"), std::string::npos);
+  EXPECT_NE(highlight_code_block("sql", "$q$ a $q$q$ b $q$\n").find(" b "), std::string::npos);
 }
 
 TEST(HighlightCodeBlock, NestedSpansOverManyLinesFallBackToPlain) {

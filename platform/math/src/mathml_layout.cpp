@@ -1066,6 +1066,19 @@ class Layout {
       b.descent = std::max(base.descent, prime.descent);
       return b;
     }
+    if (n.tag == "msubsup" && is_primes(n.children[2])) {
+      // Primes with a subscript ("C'_0"): the mark as above, the subscript
+      // under it as it would sit alone.
+      const float mark_x = base.width + base.italic;
+      Box sub = node(n.children[1], sub_style, Infix);
+      Box prime = node(n.children[2], Style{false, st.scriptlevel, st.cramped}, Infix);
+      Box b = attach_scripts(std::move(base), &sub, nullptr, st);
+      place(b, prime, mark_x, 0);
+      b.width = std::max(b.width, mark_x + prime.width);
+      b.ascent = std::max(b.ascent, prime.ascent);
+      b.descent = std::max(b.descent, prime.descent);
+      return b;
+    }
     std::optional<Box> sub, sup;
     if (!sup_only) sub = node(n.children[1], sub_style, Infix);
     if (!sub_only) sup = node(n.children[sup_only ? 1 : 2], ss, Infix);

@@ -1138,16 +1138,48 @@ class Parser {
     return xml;
   }
 
+  // The number of primes when the script argument at pos_ is "\prime" or a
+  // group of nothing but "\prime"s, which it then consumes; 0 otherwise.
+  int prime_script() {
+    std::size_t at = pos_;
+    auto space = [&] {
+      while (at < src_.size() &&
+             (src_[at] == ' ' || src_[at] == '\t' || src_[at] == '\n' || src_[at] == '\r'))
+        ++at;
+    };
+    auto prime = [&] {
+      constexpr std::string_view kPrime = "\\prime";
+      if (src_.substr(at, kPrime.size()) != kPrime) return false;
+      const std::size_t end = at + kPrime.size();
+      if (end < src_.size() && ((src_[end] | 0x20) >= 'a' && (src_[end] | 0x20) <= 'z')) return false;
+      at = end;
+      return true;
+    };
+    space();
+    int count = 0;
+    if (at < src_.size() && src_[at] == '{') {
+      ++at;
+      for (space(); prime(); space()) ++count;
+      if (count == 0 || at >= src_.size() || src_[at] != '}') return 0;
+      ++at;
+    } else if (prime()) {
+      count = 1;
+    }
+    if (count > 0) pos_ = at;
+    return count;
+  }
+
   Node parse_scripts(Node base) {
     std::string sub, sup;
     bool has_sub = false, has_sup = false;
     int primes = 0;
+    bool prime_sup = false;  // the superscript was "^\prime" or "^{\prime\prime}"
     while (!failed()) {
       skip_space();
       if (pos_ >= src_.size()) break;
       char c = src_[pos_];
       if (c == '\'') {
-        if (has_sup) {
+        if (has_sup || prime_sup) {
           fail("Double superscript");
           break;
         }
@@ -1159,6 +1191,16 @@ class Parser {
       ++pos_;
       if (c == '^') {
         if (has_sup) {
+          fail("Double superscript");
+          break;
+        }
+        // "x'" is TeX's "x^\prime": both are the same raised mark.
+        if (const int marks = prime_script(); marks > 0 && primes == 0) {
+          primes = marks;
+          prime_sup = true;
+          continue;
+        }
+        if (prime_sup) {
           fail("Double superscript");
           break;
         }

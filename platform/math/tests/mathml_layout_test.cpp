@@ -260,6 +260,17 @@ TEST(MathmlLayout, ScriptsAreSmallerAndShifted) {
   ASSERT_EQ(prime.glyphs.size(), 2u);
   EXPECT_EQ(prime.glyphs[1].scale, prime.glyphs[0].scale);
   EXPECT_EQ(prime.glyphs[1].y, 0);
+  // So does one with a subscript under it, written either way.
+  for (const char* tex : {"C'_0", "C^\\prime_0"}) {
+    MathLayout sub = lay(F, tex, false);
+    auto* mark = find(F, sub, 0x2032);
+    auto* zero = find(F, sub, '0');
+    ASSERT_TRUE(mark && zero) << tex;
+    EXPECT_EQ(mark->scale, sub.glyphs[0].scale) << tex;
+    EXPECT_EQ(mark->y, 0) << tex;
+    EXPECT_LT(zero->scale, mark->scale) << tex;
+    EXPECT_GT(zero->y, 0) << tex;
+  }
 }
 
 TEST(MathmlLayout, RelationsGetThickSpacesAndTablesAlignColumns) {

@@ -61,6 +61,31 @@ TEST(TexToMathml, ErrorsCarryTheMarkerAndNeverEscapeTheMerror) {
   }
 }
 
+// "x^\prime" is how TeX spells "x'": the same mark, not a superscript of a
+// small tick.
+TEST(TexToMathml, PrimeScriptsAreThePrimeMark) {
+  const std::pair<const char*, const char*> same[] = {{"f^\\prime(x)", "f'(x)"},
+                                                      {"x^{\\prime\\prime}", "x''"},
+                                                      {"C^\\prime_0", "C'_0"},
+                                                      {"C_0^{ \\prime }", "C_0'"}};
+  for (const auto& [written, short_form] : same) {
+    EXPECT_EQ(tex_to_mathml(written, DisplayStyle::Inline), tex_to_mathml(short_form, DisplayStyle::Inline))
+        << written;
+  }
+  // Anything else in the group stays a superscript; a second superscript
+  // after it is TeX's error.
+  for (const char* tex : {"x^{\\prime 2}", "x^{2\\prime}"}) {
+    const auto out = tex_to_mathml(tex, DisplayStyle::Inline);
+    ASSERT_TRUE(out) << tex;
+    EXPECT_EQ(out->find("<mo>\u2032</mo>"), std::string::npos) << tex << " " << *out;
+  }
+  for (const char* tex : {"y^\\prime^2", "x^{\\prime}'"}) {
+    const auto out = tex_to_mathml(tex, DisplayStyle::Inline);
+    ASSERT_TRUE(out) << tex;
+    EXPECT_NE(out->find("Double superscript"), std::string::npos) << tex << " " << *out;
+  }
+}
+
 // Symbol commands from a real symbol table: each is its one character.
 TEST(TexToMathml, StandardAndAmsSymbolsAreKnown) {
   const std::pair<const char*, const char*> symbols[] = {{"\\varkappa", "ϰ"},

@@ -365,6 +365,26 @@ std::size_t index_of_cp(const DocText& text, std::uint64_t cp) {
       text.cp.begin());
 }
 
+// Characters of [first, end) that a reader sees: not the marks and control
+// characters of the story, nor the instruction text of a field.
+bool story_shows_text(const DocText& text, std::size_t first, std::size_t end) {
+  end = std::min(end, text.chars.size());
+  std::vector<bool> instruction;  // per open field: still before its separator
+  for (std::size_t i = first; i < end; ++i) {
+    const char32_t c = text.chars[i];
+    if (c == 0x13) {
+      instruction.push_back(true);
+    } else if (c == 0x14) {
+      if (!instruction.empty()) instruction.back() = false;
+    } else if (c == 0x15) {
+      if (!instruction.empty()) instruction.pop_back();
+    } else if (c > 0x20 && c != 0xA0 && (instruction.empty() || !instruction.back())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Bytes modifier_bytes(const DocContext& ctx, std::size_t i) {
   const Piece& p = ctx.pieces[ctx.text.piece[i]];
   if (!p.has_modifiers) return {};
@@ -1189,6 +1209,20 @@ ReadResult read_doc(Bytes bytes) {
   }
   if (auto limit = fit_markdown_budget(doc)) return std::unexpected(std::move(*limit));
   doc.assets = ctx.assets.take_assets();
+  // Nothing in the body: an empty document, which names the header and
+  // comment stories when they hold what a reader sees there.
+  const bool blank_body = std::all_of(doc.blocks.begin(), doc.blocks.end(), [](const model::Block& b) {
+    const auto* p = b.get_if<model::Paragraph>();
+    return p != nullptr && model::inlines_blank(p->inlines);
+  });
+  if (blank_body && doc.notes.empty() && doc.assets.empty() && doc.warnings.empty()) {
+    UnconvertedText where;
+    const std::uint64_t headers = ccp_text + count(80);
+    const std::uint64_t comments = headers + count(84) + count(88);
+    where.furniture = story_shows_text(*text, lower(headers), lower(headers + count(84)));
+    where.comments = story_shows_text(*text, lower(comments), lower(comments + count(92)));
+    if (where.any()) return std::unexpected(empty_body(where));
+  }
   return doc;
 }
 

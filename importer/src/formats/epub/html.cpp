@@ -618,6 +618,12 @@ ImportResult<void> convert_element(HtmlContext& ctx, XmlNode el, const InlineSty
     return {};
   }
   if (n == "img" || n == "image") return convert_image(ctx, el);
+  // A task list's box; other form fields show nothing of their own.
+  if (n == "input") {
+    if (text::ascii_iequals(text::trim(attr(el, "type").value_or("")), "checkbox"))
+      ctx.pending.push_back(model::Checkbox{attr(el, "checked").has_value()});
+    return {};
+  }
   return convert_html_children(ctx, el, style);
 }
 

@@ -220,12 +220,23 @@ ImportResult<Blocks> convert_spreadsheet_tables(XmlNode spreadsheet, OdfContext&
     const std::string unit =
         name.empty() ? fmt::format("sheet {}", i + 1) : fmt::format("sheet {}", model::sanitize_text(name));
     const UnitBudget::Mark mark = units.mark();
-    auto r = convert_odf_table(t, ctx);
+    ClosedRuns closed;
+    auto r = convert_odf_sheet_table(t, ctx, closed);
     if (!r) {
       if (!units.leave_out(mark, unit, r.error())) return std::unexpected(r.error());
       continue;
     }
     if (r->empty()) continue;
+    if ((closed.rows > 0 || closed.columns > 0) && ctx.parts) {
+      std::string what;
+      if (closed.rows > 0) what = fmt::format("{} empty rows", closed.rows);
+      if (closed.columns > 0) {
+        if (!what.empty()) what += " and ";
+        what += fmt::format("{} empty columns", closed.columns);
+      }
+      ctx.parts->warn(fmt::format("sheet {}: {} between its data were closed up",
+                                  model::sanitize_text(name.empty() ? std::to_string(i + 1) : name), what));
+    }
     Blocks sheet;
     if (tables.size() > 1) {
       model::Heading h;

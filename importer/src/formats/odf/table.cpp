@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "formats/odf/text.h"
+#include "formats/sheets/sheet_grid.h"
 #include "importer/limits.h"
 #include "tables/table_builder.h"
 
@@ -48,6 +49,27 @@ bool hidden_by_visibility(XmlNode el) {
   return v && (*v == "collapse" || *v == "filter");
 }
 
+// The columns a sheet's table leaves out: sorted, disjoint [start, end)
+// runs, with the count of left-out columns below each run's end.
+struct DroppedColumns {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  std::vector<std::uint64_t> below_end;
+  // Left-out columns below `x`.
+  std::uint64_t below(std::uint64_t x) const {
+    auto it = std::upper_bound(runs.begin(), runs.end(), x,
+                               [](std::uint64_t v, const auto& run) { return v < run.second; });
+    const auto k = static_cast<std::size_t>(it - runs.begin());
+    const std::uint64_t before = k == 0 ? 0 : below_end[k - 1];
+    if (it == runs.end() || x <= it->first) return before;
+    return before + (x - it->first);
+  }
+  // Kept columns among [first, first + count).
+  std::uint64_t kept(std::uint64_t first, std::uint64_t count) const {
+    const std::uint64_t end = sat_add(first, count);
+    return (end - first) - (below(end) - below(first));
+  }
+};
+
 struct OdfTableState {
   tables::TableBuilder builder{false};
   FormControlMap controls;
@@ -57,6 +79,9 @@ struct OdfTableState {
   std::uint64_t header_rows = 0;
   std::uint64_t row_count = 0;
   IndexRuns hidden_rows;
+  // Set for a sheet: its far empty rows and columns are left out.
+  ClosedRuns* closed = nullptr;
+  DroppedColumns dropped;
 };
 
 struct RowCellSpec {
@@ -259,10 +284,19 @@ ImportResult<void> emit_empty_cells(OdfContext& ctx, OdfTableState& st, std::uin
 }
 
 ImportResult<void> convert_table_row(XmlNode row, OdfContext& ctx, OdfTableState& st,
-                                     std::uint64_t rows_repeated) {
+                                     std::uint64_t rows_repeated, bool hidden) {
   if (row_is_empty(row)) {
+    if (hidden) st.hidden_rows.emplace_back(sat_add(st.row_count, st.pending_empty_rows), rows_repeated);
     st.pending_empty_rows = sat_add(st.pending_empty_rows, rows_repeated);
     return {};
+  }
+  // A sheet's empty rows before its data, and long runs of them between its
+  // data, are left out with the rows hidden among them.
+  if (st.closed != nullptr && st.pending_empty_rows != 0 &&
+      (st.row_count == 0 || st.pending_empty_rows > sheets::kLongestEmptyRun)) {
+    if (st.row_count != 0) st.closed->rows = sat_add(st.closed->rows, st.pending_empty_rows);
+    std::erase_if(st.hidden_rows, [&](const auto& run) { return run.first >= st.row_count; });
+    st.pending_empty_rows = 0;
   }
   if (st.pending_empty_rows != 0) {
     if (auto r = charge_expansion(st, st.pending_empty_rows); !r) return r;
@@ -273,6 +307,7 @@ ImportResult<void> convert_table_row(XmlNode row, OdfContext& ctx, OdfTableState
     }
     st.pending_empty_rows = 0;
   }
+  if (hidden) st.hidden_rows.emplace_back(st.row_count, rows_repeated);
   std::vector<RowCellSpec> specs;
   for (XmlNode c : row.children()) {
     if (!c.is_element()) continue;
@@ -325,9 +360,12 @@ ImportResult<void> convert_table_row(XmlNode row, OdfContext& ctx, OdfTableState
     st.builder.start_row();
     ++st.row_count;
     std::uint64_t pending_blank = 0;
+    std::uint64_t column = 0;
     for (const RowCellSpec& s : specs) {
+      const std::uint64_t first = column;
+      column = sat_add(column, s.columns_repeated);
       if (s.blank()) {
-        pending_blank = sat_add(pending_blank, s.columns_repeated);
+        pending_blank = sat_add(pending_blank, st.dropped.kept(first, s.columns_repeated));
         continue;
       }
       if (auto r = emit_empty_cells(ctx, st, pending_blank); !r) return r;
@@ -359,10 +397,7 @@ ImportResult<void> convert_table_rows(XmlNode container, OdfContext& ctx, OdfTab
     const std::string_view n = c.name();
     if (n == "table-row") {
       const std::uint64_t repeated = read_count(c, kTableNs, "number-rows-repeated", UINT64_MAX);
-      // Pending empty rows come out before this one when it has content.
-      if (hidden_by_visibility(c))
-        st.hidden_rows.emplace_back(sat_add(st.row_count, st.pending_empty_rows), repeated);
-      if (auto r = convert_table_row(c, ctx, st, repeated); !r) return r;
+      if (auto r = convert_table_row(c, ctx, st, repeated, hidden_by_visibility(c)); !r) return r;
     } else if (n == "table-rows" || n == "table-row-group") {
       if (auto r = convert_table_rows(c, ctx, st, false); !r) return r;
     } else if (n == "table-header-rows") {
@@ -590,18 +625,108 @@ std::string format_odf_duration(std::string_view text) {
   return out;
 }
 
-ImportResult<Blocks> convert_odf_table(XmlNode table, OdfContext& ctx) {
+namespace {
+
+// A cell that surely shows nothing: an empty element without a value or a span.
+bool surely_blank_cell(XmlNode c) {
+  return c.is(kTableNs, "table-cell") && !xml::attribute(c, kTableNs, "number-columns-spanned") &&
+         !xml::attribute(c, kTableNs, "number-rows-spanned") && !xml::attribute(c, kOfficeNs, "value-type") &&
+         c.children().empty();
+}
+
+// The columns that some row's cell may fill, as [start, end) runs in row order.
+void collect_used_columns(XmlNode table, std::vector<std::pair<std::uint64_t, std::uint64_t>>& used) {
+  std::vector<XmlNode> stack{table};
+  while (!stack.empty()) {
+    const XmlNode container = stack.back();
+    stack.pop_back();
+    for (XmlNode c : container.children()) {
+      if (!c.is_element() || c.namespace_uri() != kTableNs) continue;
+      const std::string_view n = c.name();
+      if (n == "table-rows" || n == "table-row-group" || n == "table-header-rows") {
+        stack.push_back(c);
+        continue;
+      }
+      if (n != "table-row" || row_is_empty(c)) continue;
+      std::uint64_t column = 0;
+      for (XmlNode cell : c.children()) {
+        if (!cell.is(kTableNs, "table-cell") && !cell.is(kTableNs, "covered-table-cell")) continue;
+        const std::uint64_t count = read_count(cell, kTableNs, "number-columns-repeated", UINT64_MAX);
+        const std::uint64_t end = sat_add(column, count);
+        if (!surely_blank_cell(cell)) {
+          if (!used.empty() && used.back().second == column) {
+            used.back().second = end;
+          } else {
+            used.emplace_back(column, end);
+          }
+        }
+        column = end;
+      }
+    }
+  }
+}
+
+// The sheet's empty columns before its first data and in runs between its
+// data longer than the workbook readers keep.
+DroppedColumns sheet_dropped_columns(XmlNode table, ClosedRuns& closed) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> used;
+  collect_used_columns(table, used);
+  DroppedColumns out;
+  if (used.empty()) return out;
+  std::sort(used.begin(), used.end());
+  std::uint64_t reach = 0;
+  bool first = true;
+  for (const auto& [start, end] : used) {
+    if (start > reach && (first || start - reach > sheets::kLongestEmptyRun)) {
+      if (!first) closed.columns = sat_add(closed.columns, start - reach);
+      out.runs.emplace_back(reach, start);
+    }
+    first = false;
+    reach = std::max(reach, end);
+  }
+  std::uint64_t total = 0;
+  for (const auto& [start, end] : out.runs) out.below_end.push_back(total += end - start);
+  return out;
+}
+
+// Hidden column runs renumbered past the left-out columns.
+IndexRuns without_dropped(const IndexRuns& hidden, const DroppedColumns& dropped) {
+  if (dropped.runs.empty()) return hidden;
+  IndexRuns out;
+  for (auto [first, count] : hidden) {
+    const std::uint64_t kept = dropped.kept(first, count);
+    if (kept > 0) out.emplace_back(first - dropped.below(first), kept);
+  }
+  return out;
+}
+
+ImportResult<Blocks> convert_table(XmlNode table, OdfContext& ctx, ClosedRuns* closed) {
   OdfTableState st;
   st.controls = read_form_controls(table);
+  if (closed != nullptr) {
+    st.closed = closed;
+    st.dropped = sheet_dropped_columns(table, *closed);
+  }
   if (auto r = convert_table_rows(table, ctx, st, true); !r) return std::unexpected(r.error());
   model::Table t = tables::place_table_grid(std::move(st.builder), 0);
   std::uint64_t header_rows = st.header_rows;
-  auto visible = drop_hidden(std::move(t), st.hidden_rows, read_hidden_columns(table), header_rows);
+  auto visible = drop_hidden(std::move(t), st.hidden_rows,
+                             without_dropped(read_hidden_columns(table), st.dropped), header_rows);
   if (!visible) return std::unexpected(visible.error());
   t = std::move(*visible);
   if (t.rows.empty()) return Blocks{};
   t.header_rows = tables::finish_table(t.rows, header_rows);
   return Blocks{Block(std::move(t))};
+}
+
+}  // namespace
+
+ImportResult<Blocks> convert_odf_table(XmlNode table, OdfContext& ctx) {
+  return convert_table(table, ctx, nullptr);
+}
+
+ImportResult<Blocks> convert_odf_sheet_table(XmlNode table, OdfContext& ctx, ClosedRuns& closed) {
+  return convert_table(table, ctx, &closed);
 }
 
 }  // namespace folivex::formats::odf

@@ -94,6 +94,15 @@ ImportResult<void> convert_frame_image(package::xml::XmlNode frame, OdfContext& 
 
 // Tables.
 ImportResult<model::Blocks> convert_odf_table(package::xml::XmlNode table, OdfContext& ctx);
+// Empty rows and columns of a sheet that its table leaves out, as the
+// workbook readers do: those before its first data, and runs between its
+// data longer than the workbook readers keep (the ones counted here).
+struct ClosedRuns {
+  std::uint64_t rows = 0;
+  std::uint64_t columns = 0;
+};
+ImportResult<model::Blocks> convert_odf_sheet_table(package::xml::XmlNode table, OdfContext& ctx,
+                                                    ClosedRuns& closed);
 std::string format_odf_duration(std::string_view text);
 // Shortest round-trip decimal, never in exponent form; none when not a number.
 std::optional<std::string> odf_number_text(std::string_view text, double scale = 1.0);

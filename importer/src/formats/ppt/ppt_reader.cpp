@@ -385,12 +385,22 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
   return close();
 }
 
+struct PersistDirectory {
+  PersistMap persist;
+  std::uint32_t doc_ref = 0;
+  // The newest edit's encryptSessionPersistIdRef: a user edit carries it only
+  // when the records it leads to are encrypted.
+  std::optional<std::uint32_t> crypt_ref;
+};
+
 // Reads the persist directories along the user edits, newest first. None
 // when the road is blocked and the stream must be read in storage order.
-std::optional<std::pair<PersistMap, std::uint32_t>> read_persist_directory(Bytes stream, Bytes user) {
+std::optional<PersistDirectory> read_persist_directory(Bytes stream, Bytes user) {
   if (user.size() < 20) return std::nullopt;
   PersistMap persist;
   std::optional<std::uint32_t> doc_ref;
+  std::optional<std::uint32_t> crypt_ref;
+  bool newest = true;
   std::unordered_set<std::uint64_t> directories;
   // Directories of a well-formed file never overlap, so together they hold at most
   // one entry per four bytes of the stream; overlapping ones cannot repeat work.
@@ -401,6 +411,8 @@ std::optional<std::pair<PersistMap, std::uint32_t>> read_persist_directory(Bytes
     auto edit = record_at(stream, offset);
     if (!edit || edit->type != kUserEditAtom) return std::nullopt;
     const Bytes body = edit->body;
+    if (newest && body.size() >= 32) crypt_ref = u32_at(body, 28);
+    newest = false;
     if (!doc_ref && body.size() >= 20) {
       doc_ref = u32_at(body, 16);
     } else if (body.size() < 16) {
@@ -430,7 +442,7 @@ std::optional<std::pair<PersistMap, std::uint32_t>> read_persist_directory(Bytes
     offset = previous;
   }
   if (!doc_ref || persist.empty()) return std::nullopt;
-  return std::pair{std::move(persist), *doc_ref};
+  return PersistDirectory{std::move(persist), *doc_ref, crypt_ref};
 }
 
 std::optional<Record> find_list(Bytes document, std::uint16_t instance) {
@@ -481,8 +493,16 @@ bool leave_out_rest(PptReaderState& state, const ImportError& error) {
 std::expected<bool, ImportError> read_persist_road(PptReaderState& state, Bytes stream, Bytes user) {
   auto dir = read_persist_directory(stream, user);
   if (!dir) return false;
-  const PersistMap& persist = dir->first;
-  auto doc_at = persist.find(dir->second);
+  const PersistMap& persist = dir->persist;
+  // The document records of an encrypted file are unreadable; its session
+  // record stays in clear text and is the evidence.
+  if (dir->crypt_ref) {
+    if (auto at = persist.find(*dir->crypt_ref); at != persist.end()) {
+      if (auto crypt = record_at(stream, at->second); crypt && crypt->type == kCryptSession)
+        return std::unexpected(ImportError::encrypted());
+    }
+  }
+  auto doc_at = persist.find(dir->doc_ref);
   if (doc_at == persist.end()) return false;
   auto document = record_at(stream, doc_at->second);
   if (!document || document->type != kDocumentContainer) return false;

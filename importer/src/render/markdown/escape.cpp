@@ -157,12 +157,19 @@ bool rest_of_line_only(const std::vector<char32_t>& c, std::size_t i, char32_t m
   return true;
 }
 
+// ASCII characters that a web address holds as written.
+bool url_char(char c) {
+  return text::is_ascii_alpha(static_cast<unsigned char>(c)) ||
+         text::is_ascii_digit(static_cast<unsigned char>(c)) ||
+         std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
+}
+
 // A "<" escaped right after a bare web address would leave its backslash
 // inside the address: the renderer links a bare address up to the next
 // white space and stops only at a "<". The address is closed first, where
 // the renderer would end it on the document's text: a scheme address as an
 // autolink ("<https://x/>\<id>"), a "www." one as a link. Addresses that
-// already hold an escape, or a character those forms cannot hold, are left.
+// already hold an escape, or a bracket those forms cannot hold, are left.
 void close_bare_address(std::string& out) {
   std::size_t word = out.size();
   while (word > 0 && !is_white_space(static_cast<unsigned char>(out[word - 1]))) --word;
@@ -189,6 +196,18 @@ void close_bare_address(std::string& out) {
   }
   if (start == std::string_view::npos) return;
   std::string_view address = w.substr(start);
+  // A reader's address ends before the first character no address holds
+  // (the quote and ">" of "href='https://x/'>"), where the renderer would go on.
+  for (std::size_t k = 0; k < address.size();) {
+    const std::size_t at = k;
+    const char32_t cp = text::next_char(address, k);
+    const bool holds = cp < 0x80 ? url_char(static_cast<char>(cp)) : text::is_alphanumeric(cp);
+    if (holds) continue;
+    // A backslash is an escape of the address's own text: left as it is.
+    if (cp == '\\') return;
+    address = address.substr(0, at);
+    break;
+  }
   // Trailing punctuation, and a ")" that closes nothing in the address, stay
   // outside it.
   while (!address.empty()) {

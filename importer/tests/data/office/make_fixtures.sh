@@ -34,3 +34,5 @@ cp "$tmp/parens.xml" parens-word2003.xml
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" list-starts-at-level-2.docx >/dev/null
 cp "$tmp/list-starts-at-level-2.doc" .
 rm -rf "$tmp"
+# Empty bodies beside text in page headers and footers or a text box.
+/usr/bin/python3 make_unconverted_text.py

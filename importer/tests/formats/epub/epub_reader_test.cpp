@@ -414,6 +414,12 @@ TEST(EpubXhtml, BlocksListsAndWhitespace) {
       {R"(<p><ruby><a href="https://x.org/">base</a><rp>(</rp><rt>r</rt><rp>)</rp></ruby></p>)",
        "[base](https://x.org/) (r)\n"},
       {R"(<p><ruby><b>base</b><rt> </rt></ruby></p>)", "**base**\n"},
+      // Task lists keep their boxes; other form fields show nothing.
+      {"<ul class=\"task-list\"><li><input type=\"checkbox\" disabled=\"\" />\nopen task</li>"
+       "<li><input type=\"CheckBox\" checked=\"\"/>done task</li></ul>",
+       "- [ ] open task\n- [x] done task\n"},
+      {R"(<p>Name <input type="text" value="Ann"/> and <input type="radio" checked=""/>.</p>)",
+       "Name and .\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body;
 }

@@ -428,6 +428,64 @@ TEST(OdfSheets, SheetHeadingsOnlyWithSeveralSheets) {
             "## One\n\n|  |\n| --- |\n| v |\n\n## Two\n\n|  |\n| --- |\n| v |\n");
 }
 
+// A sheet's table starts at its first data and closes up long runs of empty
+// rows and columns between its data, as the workbook readers do; short runs
+// stay, and a text document's table keeps every row.
+TEST(OdfSheets, FarEmptyRowsAndColumnsAreClosedUp) {
+  auto convert = [](const std::string& zip) {
+    auto doc = read(zip);
+    if (!doc) return std::make_pair("error: " + describe_error(doc.error()), std::vector<std::string>{});
+    auto md = render::markdown::render_markdown(*doc);
+    return std::make_pair(md ? *md : "render error", doc->warnings);
+  };
+  auto empty_rows = [](std::uint64_t n, bool hidden = false) {
+    return "<table:table-row" + std::string(hidden ? " table:visibility=\"collapse\"" : "") +
+           " table:number-rows-repeated=\"" + std::to_string(n) + "\"><table:table-cell/></table:table-row>";
+  };
+  auto cells = [](std::uint64_t blanks, const char* text) {
+    std::string row = "<table:table-row>";
+    if (blanks) row += "<table:table-cell table:number-columns-repeated=\"" + std::to_string(blanks) + "\"/>";
+    return row + "<table:table-cell><text:p>" + text + "</text:p></table:table-cell></table:table-row>";
+  };
+  auto sheet = [](const std::string& rows, const std::string& columns = "") {
+    return package("", "<office:spreadsheet><table:table table:name=\"S\">" + columns + rows +
+                           "</table:table></office:spreadsheet>");
+  };
+  const struct {
+    std::string zip;
+    const char* markdown;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      // One cell after the last row or in the far corner of the sheet.
+      {sheet(empty_rows(1048575) + cells(0, "edge")), "|  |\n| --- |\n| edge |\n", {}},
+      {sheet(empty_rows(1048575) + cells(16383, "edge")), "|  |\n| --- |\n| edge |\n", {}},
+      {sheet(empty_rows(2000) + cells(3000, "edge")), "|  |\n| --- |\n| edge |\n", {}},
+      {sheet(cells(0, "a") + empty_rows(2000) + cells(3000, "b")),
+       "|  |  |\n| --- | --- |\n| a |  |\n|  | b |\n",
+       {"sheet S: 2000 empty rows and 2999 empty columns between its data were closed up"}},
+      // Runs the workbook readers keep stay, hidden rows among them too.
+      {sheet(cells(0, "a") + empty_rows(1) + empty_rows(1, true) + cells(1, "b")),
+       "|  |  |\n| --- | --- |\n| a |  |\n|  |  |\n|  | b |\n",
+       {}},
+      // A hidden column past a closed-up run is still the one hidden (c's).
+      {sheet(cells(0, "a") + cells(200, "b") + cells(201, "c"),
+             "<table:table-column table:number-columns-repeated=\"201\"/>"
+             "<table:table-column table:visibility=\"collapse\"/><table:table-column/>"),
+       "|  |  |\n| --- | --- |\n| a |  |\n|  | b |\n",
+       {"sheet S: 199 empty columns between its data were closed up"}},
+  };
+  for (const auto& c : cases) {
+    const auto [md, warnings] = convert(c.zip);
+    EXPECT_EQ(md, c.markdown) << c.markdown;
+    EXPECT_EQ(warnings, c.warnings) << c.markdown;
+  }
+  // A text document's table is the document's layout: its empty rows stay.
+  const auto [text, text_warnings] =
+      convert(package("", "<office:text><table:table>" + cells(0, "a") + empty_rows(150) + cells(0, "b") +
+                              "</table:table></office:text>"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 154) << text.substr(0, 80);
+}
+
 TEST(OdfPages, TitlesBodyAndNotesInOrder) {
   const std::string page =
       R"(<draw:page><draw:frame presentation:class="subtitle"><draw:text-box><text:p>Sub</text:p></draw:text-box></draw:frame>)"

@@ -420,6 +420,17 @@ TEST(PptReader, FailuresHaveTheirTexts) {
             "deep\n");
 }
 
+// PowerPoint leaves the plain header token in "Current User" of a file saved
+// with a password; the user edit's session reference is what gives it away.
+TEST(PptReader, PasswordSavedPresentationIsEncrypted) {
+  std::ifstream in(
+      std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/ppt/data/encrypted-password.powerpoint.ppt",
+      std::ios::binary);
+  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(convert(file), "ERROR: document is encrypted");
+}
+
 TEST(PptReader, TextAtomsAndStyleRuns) {
   struct Case {
     const char* name;

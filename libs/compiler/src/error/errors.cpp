@@ -47,6 +47,11 @@ std::pair<std::uint64_t, std::uint64_t> crlf_line_column(std::string_view s, std
 
 LineColumn line_column_at(std::string_view source, std::size_t offset) {
   offset = std::min(offset, source.size());
+  // The end of the text is the end of its last line that holds anything: the
+  // kinds parse the source with line feeds added, on lines no one wrote.
+  if (offset == source.size()) {
+    while (offset > 0 && (source[offset - 1] == '\n' || source[offset - 1] == '\r')) --offset;
+  }
   while (offset > 0 && offset < source.size() &&
          util::is_continuation(static_cast<unsigned char>(source[offset])))
     --offset;

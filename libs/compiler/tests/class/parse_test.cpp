@@ -108,12 +108,14 @@ TEST(ClassParser, ErrorsCarryLineExcerptAndKind) {
   EXPECT_EQ(m.error().code, 2);
   EXPECT_EQ(m.error().kind, "class");
 
-  // Past the last token the error names $end at the source's end.
+  // Past the last token the error names $end at the source's end, on the
+  // source's last line (not on the one its final line feed would begin).
   std::vector<ClassToken> tokens = {{"A", 0, kAlpha}};
   ClassParser p{"A\n", &tokens, 1};
   const CompileError e = class_parse_error(p, "'LINE'");
   EXPECT_EQ(last_line(e.message), "Expecting 'LINE', got '$end'");
-  EXPECT_EQ(e.line, 2u);
+  EXPECT_EQ(e.line, 1u);
+  EXPECT_EQ(e.column, 2u);
 }
 
 TEST(ClassParser, StatementsBuildTheModel) {
