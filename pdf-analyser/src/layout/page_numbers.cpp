@@ -1145,6 +1145,45 @@ int edge_side(const std::vector<TextItem>& items, const PageRows& rows, std::siz
   return centre <= left + quarter ? -1 : (centre >= right - quarter ? 1 : 0);
 }
 
+// The body's face: the size most characters are set in, and whether most
+// of them at that size are bold.
+struct BodyFace {
+  float size = 0;
+  bool bold = false;
+};
+
+BodyFace body_face(const std::vector<TextItem>& items) {
+  std::map<int, std::pair<std::size_t, std::size_t>> by_size;  // half points: characters, bold ones
+  for (const auto& it : items) {
+    if (!text::is_text_item(it) || !(it.font_size > 0) || it.font_size > 1000.0f) continue;
+    const std::size_t chars = text::char_count(trim(it.text));
+    auto& [all, bold] = by_size[static_cast<int>(std::lround(2.0f * it.font_size))];
+    all += chars;
+    if (it.bold) bold += chars;
+  }
+  BodyFace face;
+  std::size_t most = 0;
+  for (const auto& [half, counts] : by_size) {
+    if (counts.first <= most) continue;
+    most = counts.first;
+    face.size = 0.5f * static_cast<float>(half);
+    face.bold = 2 * counts.second > counts.first;
+  }
+  return face;
+}
+
+// A number opening its line, the words after it close by in its own face
+// and that face a heading's (larger than the body's, or bold over a body
+// that is not): the heading's number ("1  Introduction" opening page 1).
+bool heading_number(const TextItem& num, const TextItem& next, const BodyFace& body) {
+  const float size = std::max(num.font_size, next.font_size);
+  if (!(size > 0) || !(body.size > 0) || num.bold != next.bold || !text::has_alpha(next.text) ||
+      std::fabs(num.font_size - next.font_size) > 0.05f * size ||
+      next.x - text::right_edge(num) > 3.0f * size)
+    return false;
+  return size >= 1.15f * body.size || (num.bold && !body.bold);
+}
+
 }  // namespace
 
 std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
@@ -1156,18 +1195,23 @@ std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
   // figures beside its numbers, and a code's values may be set with zeros.)
   std::map<std::int64_t, std::vector<std::size_t>> by_offset;
   const std::map<std::uint32_t, PageRows> pages_rows = page_rows(items, items.size());
+  const BodyFace body = body_face(items);
   for (const auto& [page, rows] : pages_rows) {
     for (const std::size_t i : rows.indices) {
       if (i >= cands.size() || !cands[i] || (i < notes.size() && notes[i]) ||
           trim(items[i].text).starts_with('0'))
         continue;
       bool before = false, after = false, figures = false;
+      const TextItem* next = nullptr;
       for (const std::size_t k : rows.between(items[i].y - kSameLine - 1.0f, items[i].y + kSameLine + 1.0f)) {
         if (k == i || !(std::fabs(items[k].y - items[i].y) < kSameLine)) continue;
         before |= items[k].x < items[i].x;
         after |= items[k].x > items[i].x;
         figures |= has_digit(trim(items[k].text));
+        if (items[k].x > items[i].x && (next == nullptr || items[k].x < next->x)) next = &items[k];
       }
+      // A chapter a page numbers its headings as the pages go.
+      if (!before && next != nullptr && heading_number(items[i], *next, body)) continue;
       if (!(before && after) && !figures) by_offset[static_cast<std::int64_t>(*cands[i]) - page].push_back(i);
     }
   }

@@ -213,6 +213,7 @@ const std::map<std::string, Allowed>& allowed_losses() {
        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", kPageNumbers}},
       {"tests/data/text/repeated_intro.pdf", {"page 1 2 3 of", kPageNumbers}},
       {"tests/data/text/repeated_title_calc.pdf", {"page 1 2 3 4 of", kPageNumbers}},
+      {"tests/data/layout/folios/chapter_heads_after_title_reportlab.pdf", {"page 2 3 4 5 of", kPageNumbers}},
       {"tests/data/structure/lo_structure.pdf", {"room shelf boxes", kHeaderRow}},
       {"tests/data/structure/lo_structure_tagged.pdf", {"room shelf boxes", kHeaderRow}},
       {"tests/data/tables/docx_repeated_header.pdf", {"name town joined seasons", kHeaderRow}},
