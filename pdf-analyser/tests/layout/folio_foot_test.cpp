@@ -319,11 +319,11 @@ TEST(FolioOverFoot, RealFolios) {
 // numbers its headings as the pages go: a number followed on its line by
 // words in a heading's face is the heading's, in reportlab's tab-set numbers
 // and Chromium's counters. A running head whose folio comes first, in a
-// small face or the body's, still goes with its folio.
+// small face, the body's or its bold, still goes with its folio.
 TEST(FolioSequence, ChapterHeadingNumbersAreNotFolios) {
   const std::vector<std::string> chapters{"1 Introduction", "2 Methods", "3 Results", "4 Discussion"};
   for (const char* name : {"chapter_heads_reportlab.pdf", "chapter_heads_after_title_reportlab.pdf",
-                           "chapter_heads_chromium.pdf"}) {
+                           "chapter_heads_bold_body_reportlab.pdf", "chapter_heads_chromium.pdf"}) {
     const std::string md = convert(name);
     std::vector<std::string> heads;
     for (const auto& [level, text] : testing::outline(md).headings)
@@ -331,7 +331,8 @@ TEST(FolioSequence, ChapterHeadingNumbersAreNotFolios) {
     EXPECT_EQ(heads, chapters) << name << "\n" << md;
     EXPECT_EQ(md.find("Page 2 of"), std::string::npos) << name;
   }
-  for (const char* name : {"folio_first_heads_small.pdf", "folio_first_heads_body.pdf"}) {
+  for (const char* name :
+       {"folio_first_heads_small.pdf", "folio_first_heads_body.pdf", "folio_first_heads_bold.pdf"}) {
     const std::string md = convert(name);
     EXPECT_EQ(md.find("Harbour works"), std::string::npos) << name << "\n" << md;
     const auto o = testing::outline(md);
