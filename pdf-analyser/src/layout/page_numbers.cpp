@@ -1145,6 +1145,73 @@ int edge_side(const std::vector<TextItem>& items, const PageRows& rows, std::siz
   return centre <= left + quarter ? -1 : (centre >= right - quarter ? 1 : 0);
 }
 
+// The body's face: the size most characters are set in, and whether most
+// of them at that size are bold.
+struct BodyFace {
+  float size = 0;
+  bool bold = false;
+};
+
+BodyFace body_face(const std::vector<TextItem>& items) {
+  std::map<int, std::pair<std::size_t, std::size_t>> by_size;  // half points: characters, bold ones
+  for (const auto& it : items) {
+    if (!text::is_text_item(it) || !(it.font_size > 0) || it.font_size > 1000.0f) continue;
+    const std::size_t chars = text::char_count(trim(it.text));
+    auto& [all, bold] = by_size[static_cast<int>(std::lround(2.0f * it.font_size))];
+    all += chars;
+    if (it.bold) bold += chars;
+  }
+  BodyFace face;
+  std::size_t most = 0;
+  for (const auto& [half, counts] : by_size) {
+    if (counts.first <= most) continue;
+    most = counts.first;
+    face.size = 0.5f * static_cast<float>(half);
+    face.bold = 2 * counts.second > counts.first;
+  }
+  return face;
+}
+
+// A number opening its line, the words after it close by in its own face
+// and that face a heading's: the heading's number ("1  Introduction"
+// opening page 1). Larger than the body's, the face says so; bold in the
+// body's size, only with the text close under it (a running head in bold
+// stands apart from the text, in its margin band).
+bool heading_number(const TextItem& num, const TextItem& next, const BodyFace& body, const PageRows& rows) {
+  const float size = std::max(num.font_size, next.font_size);
+  if (!(size > 0) || !(body.size > 0) || num.bold != next.bold || !text::has_alpha(next.text) ||
+      std::fabs(num.font_size - next.font_size) > 0.05f * size ||
+      next.x - text::right_edge(num) > 3.0f * size)
+    return false;
+  if (size >= 1.15f * body.size) return true;
+  if (!num.bold || body.bold) return false;
+  const auto under =
+      std::lower_bound(rows.by_y.begin(), rows.by_y.end(), std::pair{num.y - kSameLine, std::size_t{0}});
+  return under != rows.by_y.begin() && num.y - std::prev(under)->first <= 2.5f * size;
+}
+
+// The candidates that open their line as a heading's number.
+std::vector<bool> heading_numbers(const std::vector<TextItem>& items,
+                                  const std::vector<std::optional<std::uint32_t>>& cands,
+                                  const std::map<std::uint32_t, PageRows>& pages_rows) {
+  std::vector<bool> heads(items.size(), false);
+  const BodyFace body = body_face(items);
+  for (const auto& [page, rows] : pages_rows) {
+    for (const std::size_t i : rows.indices) {
+      if (i >= cands.size() || !cands[i]) continue;
+      bool before = false;
+      const TextItem* next = nullptr;
+      for (const std::size_t k : rows.between(items[i].y - kSameLine - 1.0f, items[i].y + kSameLine + 1.0f)) {
+        if (k == i || !(std::fabs(items[k].y - items[i].y) < kSameLine)) continue;
+        before |= items[k].x < items[i].x;
+        if (items[k].x > items[i].x && (next == nullptr || items[k].x < next->x)) next = &items[k];
+      }
+      heads[i] = !before && next != nullptr && heading_number(items[i], *next, body, rows);
+    }
+  }
+  return heads;
+}
+
 }  // namespace
 
 std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
@@ -1156,9 +1223,11 @@ std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
   // figures beside its numbers, and a code's values may be set with zeros.)
   std::map<std::int64_t, std::vector<std::size_t>> by_offset;
   const std::map<std::uint32_t, PageRows> pages_rows = page_rows(items, items.size());
+  // A chapter a page numbers its headings as the pages go.
+  const std::vector<bool> heads = heading_numbers(items, cands, pages_rows);
   for (const auto& [page, rows] : pages_rows) {
     for (const std::size_t i : rows.indices) {
-      if (i >= cands.size() || !cands[i] || (i < notes.size() && notes[i]) ||
+      if (i >= cands.size() || !cands[i] || (i < notes.size() && notes[i]) || heads[i] ||
           trim(items[i].text).starts_with('0'))
         continue;
       bool before = false, after = false, figures = false;
@@ -1251,8 +1320,11 @@ std::vector<bool> page_number_flags(const std::vector<TextItem>& items, std::siz
   // and going on with them, is the page's wherever the text beside it
   // stands ("Contexts 13" heading page 13, "Profile access 23").
   sequence = sequence_folios(items, cands, notes);
+  // A number opening a heading's line is the heading's, wherever it stands.
+  const std::vector<bool> heads = heading_numbers(items, cands, page_rows(items, items.size()));
   for (std::size_t i = 0; i < items.size(); ++i) {
-    flags[i] = m.furniture[i] || band[i] || sequence[i] || (cands[i] && !m.rejected[i] && !notes[i]);
+    flags[i] =
+        !heads[i] && (m.furniture[i] || band[i] || sequence[i] || (cands[i] && !m.rejected[i] && !notes[i]));
   }
   return flags;
 }

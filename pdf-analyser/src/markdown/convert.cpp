@@ -1282,10 +1282,17 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (page == running.end() || starts == text_starts.end() || starts_at(starts->second, x) >= 3)
       return false;
     std::vector<float> mids;
+    float text_right = -kInf;
     for (const auto& [a, b] : page->second) {
       if (a <= x - 1.5f * body && b >= r) mids.push_back(0.5f * (a + b));
+      text_right = std::max(text_right, b);
     }
     if (mids.size() < 3) return false;
+    // Right-to-left text starts at the right: a line flush with the text's
+    // right edge stands at its edge, however far its words reach.
+    float reach = r;
+    for (const auto& it : items) reach = std::max(reach, text::right_edge(it));
+    if (std::fabs(reach - text_right) <= 0.25f * body && bidi::mostly_rtl(plains[i])) return false;
     // Where text starts elsewhere in the document is the text's edge
     // (a page of margin notes or code has few lines that start there).
     if (starts_at(doc_starts, x) >= std::max<std::size_t>(3, doc_starts.size() / 20)) return false;
@@ -1568,6 +1575,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       std::string htext = sw.decoration_markup
                               ? std::string(text::trim(line_text(shown, false, false, true, true)))
                               : escape_inline(plain);
+      htext = spaced_section_number(std::move(htext));
       if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
       out += std::string(level, '#') + " " + htext + "\n\n";
       list_open = false;

@@ -284,4 +284,40 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
   return out;
 }
 
+// A section number of three levels or more set hard against its title
+// ("1.5.3.1Hashing OTPs": the tab after a long number left no room) reads
+// as the number and its title. A letter with case starts the title with a
+// capital and a small letter ("1.2.3GB" is a size); one without case
+// ("1.2.3المتغيرات") cannot be a unit or a version.
+std::string spaced_section_number(std::string text) {
+  std::size_t i = text.find_first_not_of("*_~");
+  if (i == std::string::npos) return text;
+  std::size_t levels = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    while (i < text.size() && i - start < 4 && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == start || i - start > 3 || (i < text.size() && text[i] >= '0' && text[i] <= '9')) return text;
+    ++levels;
+    if (i + 1 < text.size() && text[i] == '.' && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (levels < 3) return text;
+  const std::size_t at = i < text.size() && text[i] == '.' ? i + 1 : i;
+  std::size_t len = 0, len2 = 0;
+  const char32_t first = text::char_at(text, at, &len);
+  if (len == 0) return text;
+  const char32_t second = text::char_at(text, at + len, &len2);
+  const bool cased = text::is_upper(first) || text::is_lower(first);
+  if (!text::is_alpha(first) || text::is_lower(first) || len2 == 0 ||
+      !(cased ? text::is_lower(second) : text::is_alpha(second) && !text::is_upper(second)))
+    return text;
+  std::string out = text.substr(0, at);
+  out += ' ';
+  out.append(text, at, std::string::npos);
+  return out;
+}
+
 }  // namespace pagesift::markdown

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -302,16 +303,42 @@ TEST(FolioOverFoot, RealFolios) {
   // never reads without its number.
   for (const char* name : {"running_heads_lo_sans.pdf", "running_heads_lo_serif.pdf"}) {
     const auto lines = lines_of(convert(name));
-    for (const auto& l : lines) {
-      if (!l.starts_with("Harbour survey")) continue;
-      EXPECT_TRUE(l == "Harbour survey 1" || l == "Harbour survey 2" || l == "Harbour survey 3")
-          << name << ": " << l;
-    }
+    std::vector<std::string> heads;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(heads),
+                 [](const std::string& l) { return l.starts_with("Harbour survey"); });
+    EXPECT_EQ(heads, (std::vector<std::string>{"Harbour survey 1", "Harbour survey 2", "Harbour survey 3"}))
+        << name;
   }
   const std::string foot = convert("folio_over_far_footer_htmldoc.pdf");
   const auto foot_lines = lines_of(foot);
   EXPECT_TRUE(std::none_of(foot_lines.begin(), foot_lines.end(), number_line)) << foot;
   EXPECT_NE(foot.find("Sprouts"), std::string::npos) << foot;
+}
+
+// A report whose chapter k opens page k (or page k + 1, after a title page)
+// numbers its headings as the pages go: a number followed on its line by
+// words in a heading's face is the heading's, in reportlab's tab-set numbers
+// and Chromium's counters. A running head whose folio comes first, in a
+// small face, the body's or its bold, still goes with its folio.
+TEST(FolioSequence, ChapterHeadingNumbersAreNotFolios) {
+  const std::vector<std::string> chapters{"1 Introduction", "2 Methods", "3 Results", "4 Discussion"};
+  for (const char* name : {"chapter_heads_reportlab.pdf", "chapter_heads_after_title_reportlab.pdf",
+                           "chapter_heads_bold_body_reportlab.pdf", "chapter_heads_chromium.pdf"}) {
+    const std::string md = convert(name);
+    std::vector<std::string> heads;
+    for (const auto& [level, text] : testing::outline(md).headings)
+      if (text != "Harbour survey") heads.push_back(text);
+    EXPECT_EQ(heads, chapters) << name << "\n" << md;
+    EXPECT_EQ(md.find("Page 2 of"), std::string::npos) << name;
+  }
+  for (const char* name :
+       {"folio_first_heads_small.pdf", "folio_first_heads_body.pdf", "folio_first_heads_bold.pdf"}) {
+    const std::string md = convert(name);
+    EXPECT_EQ(md.find("Harbour works"), std::string::npos) << name << "\n" << md;
+    const auto o = testing::outline(md);
+    EXPECT_TRUE(std::none_of(o.paragraphs.begin(), o.paragraphs.end(), starts_with_number)) << name << "\n"
+                                                                                            << md;
+  }
 }
 
 // Notes at the foot of each page keep their numbers, the page's folio under

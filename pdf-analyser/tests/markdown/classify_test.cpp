@@ -147,6 +147,27 @@ TEST(LineTests, FormulasNumeralsAndContents) {
   EXPECT_FALSE(is_numbered_subheading("1. Scope"));
 }
 
+// A section number of three levels or more set hard against its title is
+// parted from it; anything that could be a value, a unit or a version is not.
+TEST(HeadingText, SectionNumberSetAgainstItsTitle) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.5.3.1Hashing OTPs", "1.5.3.1 Hashing OTPs"},
+      {"*1.4.0.2Customizing Missing Model Behavior*", "*1.4.0.2 Customizing Missing Model Behavior*"},
+      {"2.1.3.Scope", "2.1.3. Scope"},
+      {"1.2.3\u0627\u0644\u0645\u062A\u063A\u064A\u0631\u0627\u062A",
+       "1.2.3 \u0627\u0644\u0645\u062A\u063A\u064A\u0631\u0627\u062A"},
+      {"1.5.3.1 Hashing OTPs", "1.5.3.1 Hashing OTPs"},
+      {"1.5Hashing", "1.5Hashing"},
+      {"2.4GHz band", "2.4GHz band"},
+      {"1.2.3beta release", "1.2.3beta release"},
+      {"1.2.3A", "1.2.3A"},
+      {"1.2.3GB of data", "1.2.3GB of data"},
+      {"1000.2.3Method", "1000.2.3Method"},
+      {"Release 1.2.3Final", "Release 1.2.3Final"},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(spaced_section_number(text), want) << text;
+}
+
 TEST(FurnitureText, KeysAndStructure) {
   EXPECT_EQ(furniture_key("12 Annual  Report 2023 12"), "Annual Report 2023");
   EXPECT_EQ(furniture_key("Page 7 of 12"), "Page 7 of");

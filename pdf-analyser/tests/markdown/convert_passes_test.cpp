@@ -451,6 +451,23 @@ TEST(WrappedCodeLines, JoinOnlyWhereTheLineBeforeFilledTheBox) {
     for (const auto& it : c.next.items) next += (next.empty() ? "" : " ") + it.text;
     EXPECT_EQ(wrapped_code_seam(c.prev, prev, c.next, next, 60, 540, c.hanging), c.seam) << c.name;
   }
+  // A full line that closes a bracket, ends a statement or escapes its end
+  // ends its source line; one that opens a bracket or ends on a comma wraps.
+  const auto seam_after = [](const std::string& prev, const std::string& next) {
+    return wrapped_code_seam(mono_line({{prev, 60}}, 700), prev, mono_line({{next, 60}}, 688), next, 60, 540,
+                             false);
+  };
+  for (const char* end : {")", "]", "}", ";", ">", "%", "\\"})
+    EXPECT_EQ(seam_after(std::string(75, 'a') + end, "tools --all"), std::nullopt) << end;
+  for (const char* end : {"(", ",", "="})
+    EXPECT_EQ(seam_after(std::string(75, 'a') + end, "tools --all"), " ") << end;
+  // A word of 17 cells or more after a line ending four cells or more short
+  // of the box (at 510) says nothing; a shorter word there, or the long one
+  // after a line that runs to four cells of the edge (516), is a wrap.
+  const std::string word16(16, 'w'), word17(17, 'w');
+  EXPECT_EQ(seam_after(std::string(75, 'a'), word17), std::nullopt);
+  EXPECT_EQ(seam_after(std::string(75, 'a'), word16), " ");
+  EXPECT_EQ(seam_after(full, word17), " ");
   EXPECT_TRUE(repeats_line_start("apt-get install -y a\n", "apt-get install -y b"));
   EXPECT_TRUE(repeats_line_start("x = 1\n// routine returns a point onto their\n", "// closest bound"));
   EXPECT_FALSE(repeats_line_start("apt-get install -y a\n", "tools"));

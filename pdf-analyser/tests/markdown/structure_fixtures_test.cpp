@@ -676,6 +676,29 @@ TEST(StructureFixtures, PrintedReadmes) {
   }
 }
 
+// Writer's numbered reports: a fourth-level number that its tab leaves set
+// against the title is parted from it ("1.1.1.1 Calibration"), and a
+// right-to-left heading, its number at the right, flush with the text's
+// right edge as its paragraphs are, stays a heading; a short line there
+// ("شكرا لكم.") stays text.
+TEST(StructureFixtures, PrintedNumberedReports) {
+  const std::vector<std::pair<int, std::string>> latin = {
+      {1, "1 Field survey"}, {2, "1.1 Equipment"},    {3, "1.1.1 Sounders"}, {3, "1.1.1.1 Calibration"},
+      {3, "1.1.1.2 Drift"},  {3, "1.1.2 Tide gauge"}, {2, "1.2 Results"}};
+  const std::string md = convert_print("prints/reports/numbered.libreoffice-report.pdf");
+  EXPECT_EQ(read_back(md).headings, latin) << md;
+  EXPECT_NE(md.find("release 1.2.3GB archive"), std::string::npos) << md;
+  const std::vector<std::pair<int, std::string>> rtl = {
+      {1, "1 \u062F\u0644\u064A\u0644 \u0627\u0644\u062A\u062B\u0628\u064A\u062A"},
+      {2, "1.1 \u0627\u0644\u0645\u062A\u0637\u0644\u0628\u0627\u062A"},
+      {2, "1.2 \u0627\u0644\u0625\u0639\u062F\u0627\u062F\u0627\u062A"},
+      {3, "1.2.1 \u0627\u0644\u0645\u0647\u0644\u0629"}};
+  const std::string rtl_md = convert_print("prints/reports/numbered_rtl.libreoffice-report.pdf");
+  const Structure s = read_back(rtl_md);
+  EXPECT_EQ(s.headings, rtl) << rtl_md;
+  EXPECT_TRUE(has(s.paragraphs, "\u0634\u0643\u0631\u0627 \u0644\u0643\u0645.")) << rtl_md;
+}
+
 // Items whose text an inline code span breaks, numbered steps and items
 // that open with a code word line up in columns: they stay lists.
 TEST(StructureFixtures, PrintedListsStayLists) {
