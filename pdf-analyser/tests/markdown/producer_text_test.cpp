@@ -345,6 +345,12 @@ TEST(ProducerText, ASidewaysStampInTheMarginIsABlockOfItsOwn) {
                                                                                          << md;
     EXPECT_EQ(count(md, "it is highly desirable to develop"), 1u) << file << "\n" << md;
   }
+  // A sentence running on to the next page reads whole, each page's stamp
+  // after it.
+  const std::string run_on = convert("layout/margin_stamps/stamp_run_on_reportlab.pdf");
+  EXPECT_EQ(count(run_on, "\n" + stamp + "\n"), 2u) << run_on;
+  EXPECT_EQ(count(run_on, "the whole of the cycle.\n\n" + stamp + "\n\nA second paragraph"), 1u) << run_on;
+  EXPECT_TRUE(run_on.ends_with("for the cold one.\n\n" + stamp + "\n")) << run_on;
   const std::string table = convert("layout/margin_stamps/sideways_heads_reportlab.pdf");
   EXPECT_EQ(count(table, "||Trial one|Trial two|Trial three|\n|---|---|---|---|\n|Pressure|12|14|13|"), 1u)
       << table;
