@@ -192,8 +192,8 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
       auto lo = std::lower_bound(group.begin(), group.end(), f.y - w, [&](std::size_t i, float v) {
         return ostrel::base::total_less(items[i].y, v);
       });
-      Run best;
-      float best_gap = 0;
+      Run best, fallback;
+      float best_gap = 0, fallback_gap = 0;
       for (auto it = lo; it != group.end() && items[*it].y <= f.y + w; ++it) {
         const std::size_t bi = *it;
         if (std::find(run.begin(), run.end(), bi) != run.end()) continue;
@@ -208,14 +208,24 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
           continue;
         const bool after = centre(b) <= span_centre;
         float gap = 0;
+        bool spaced = false;  // a base that opens with its word space
         if (after) {
           if (is_white(last_char(b.text))) continue;
           gap = f.x - right(b);
         } else {
-          if (is_white(first_char(b.text))) continue;
+          spaced = is_white(first_char(b.text));
           gap = b.x - right(r);
         }
         if (gap < -0.5f * b.font_size || gap > 0.25f * b.font_size) continue;
+        // A note's number raised before its text, the space after it drawn
+        // with the text: the number's base when nothing else is.
+        if (spaced) {
+          if (!fallback.has_base || gap < fallback_gap) {
+            fallback = Run{run, bi, false, true};
+            fallback_gap = gap;
+          }
+          continue;
+        }
         const float g = std::max(gap, 0.0f);
         const bool better = !best.has_base || g < best_gap - 0.01f ||
                             (std::fabs(g - best_gap) <= 0.01f && after && !best.after);
@@ -224,6 +234,7 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
           best_gap = g;
         }
       }
+      if (!best.has_base) best = std::move(fallback);
       if (!best.has_base) continue;
       if (logo_letter(items, group, run, best)) continue;
       for (std::size_t i : run) member_of[i] = static_cast<int>(records.size());

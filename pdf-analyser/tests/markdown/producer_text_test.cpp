@@ -299,6 +299,16 @@ TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
   }
 }
 
+// A note's mark raised between two runs of a line (as LibreOffice prints a
+// Word footnote) stays after the word it follows, not at the line's end; the
+// note's number, raised before text that opens with its space, leads the note.
+TEST(ProducerText, RaisedNoteMarksStayWithTheirWords) {
+  const std::string md = convert("samples/footnote_raised_pandoc_libreoffice.pdf");
+  EXPECT_EQ(count(md, "the first week of the works.\u00B9 The new pump is set on its frame in the second week"), 1u)
+      << md;
+  EXPECT_EQ(count(md, "\n<sup>1</sup> The old boiler is taken away by the supplier"), 1u) << md;
+}
+
 // Glyph advances come from the widths of the CIDs the font's CMap gives:
 // Ghostscript's one-byte CMap and Haru's UTF-8 one. With wrong advances the
 // letters of a Word page change words ("te mor", "odlres"); the margin
