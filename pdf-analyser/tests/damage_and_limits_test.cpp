@@ -299,8 +299,8 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsFo
       // Pages drawn from nothing but that stream, likewise.
       {"one stream as every page's content",
        same_content_pages(testing::stream_body(
-           "/Filter /FlateDecode",
-           deflate(std::string(33 << 20, ' ') + "BT /F1 12 Tf 72 720 Td (Page 1 says " + kLine + ") Tj ET\n"))),
+           "/Filter /FlateDecode", deflate(std::string(33 << 20, ' ') +
+                                           "BT /F1 12 Tf 72 720 Td (Page 1 says " + kLine + ") Tj ET\n"))),
        {{2, "max_content_bytes"}, {3, "max_content_bytes"}},
        {},
        "page 2: skipping extraction — content stream exceeds 67108864 decompressed bytes: the document's "

@@ -3436,8 +3436,10 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   auto content = std::expected<std::shared_ptr<const ParsedContent>, bool>{ops};
   if (ops) {
     const std::uint64_t bytes = parsed->entry_bytes[key];
-    if (bytes > counted.allowance_again(kMaxContentBytes)) content = std::unexpected(true);
-    else counted.charge_again(bytes);
+    if (bytes > counted.allowance_again(kMaxContentBytes))
+      content = std::unexpected(true);
+    else
+      counted.charge_again(bytes);
   } else {
     content = read_page_content(page, counted, parsed);
     if (content && entry != nullptr) parsed->entry_bytes[key] = counted.spent() - spent;

@@ -1193,8 +1193,9 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
   const auto script_between = [&](float from, const TextItem& next) {
     const float fs = next.font_size;
     if (scripts.empty() || !(fs > 0) || !(next.x > from)) return false;
-    auto it = std::lower_bound(scripts.begin(), scripts.end(), from - 0.05f * fs,
-                               [&](std::size_t i, float v) { return ostrel::base::total_less(items[i].x, v); });
+    auto it =
+        std::lower_bound(scripts.begin(), scripts.end(), from - 0.05f * fs,
+                         [&](std::size_t i, float v) { return ostrel::base::total_less(items[i].x, v); });
     // A few looked at: stacked runs in one gap stay linear.
     for (int seen = 0; it != scripts.end() && seen < 8 && items[*it].x < next.x; ++it, ++seen) {
       const TextItem& m = items[*it];

@@ -347,7 +347,6 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
   return true;
 }
 
-
 // A sidebar: a narrow block of short lines at the page's left edge beside a
 // body of one column, parted from it by a clear gutter, whose lines keep a
 // pitch of their own (at most half of them on a baseline of the body

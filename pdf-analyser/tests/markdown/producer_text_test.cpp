@@ -304,7 +304,8 @@ TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
 // note's number, raised before text that opens with its space, leads the note.
 TEST(ProducerText, RaisedNoteMarksStayWithTheirWords) {
   const std::string md = convert("samples/footnote_raised_pandoc_libreoffice.pdf");
-  EXPECT_EQ(count(md, "the first week of the works.\u00B9 The new pump is set on its frame in the second week"), 1u)
+  EXPECT_EQ(
+      count(md, "the first week of the works.\u00B9 The new pump is set on its frame in the second week"), 1u)
       << md;
   EXPECT_EQ(count(md, "\n<sup>1</sup> The old boiler is taken away by the supplier"), 1u) << md;
 }
