@@ -187,7 +187,7 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
         if (finite) bands[b].push_back(runs.size() - 1);
       }
     }
-    std::map<std::tuple<float, float, float, float>, std::pair<Run, Run>> bases_at;  // best, fallback
+    std::map<std::tuple<float, float, float, float, bool>, std::pair<Run, Run>> bases_at;  // best, fallback
     for (const auto& run : runs) {
       float lettered = 0, all = 0;
       for (std::size_t i : run) {
@@ -200,7 +200,14 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
       const float span_centre = (f.x + right(r)) / 2;
       // Runs stacked on one spot find the same base: looked up once (again
       // where that base is one of the run's own items).
-      const auto spot = std::tuple{f.x, f.y, right(r), size};
+      // Digits or note signs only, as a note's number is.
+      const bool note_number = std::all_of(run.begin(), run.end(), [&](std::size_t i) {
+        const std::u32string t = code_points(items[i].text);
+        return std::all_of(t.begin(), t.end(), [](char32_t c) {
+          return (c >= '0' && c <= '9') || c == '*' || c == 0x2020 || c == 0x2021 || c == 0xA7;
+        });
+      });
+      const auto spot = std::tuple{f.x, f.y, right(r), size, note_number};
       const bool keyed = std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(right(r));
       const auto own = [&](const Run& c) {
         return c.has_base && std::find(run.begin(), run.end(), c.base) != run.end();
@@ -241,6 +248,7 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
           if (gap < -0.5f * b.font_size || gap > 0.25f * b.font_size) continue;
           // A note's number raised before its text, the space after it drawn
           // with the text: the number's base when nothing else is.
+          if (spaced && (!note_number || !has_letter_or_digit(b))) continue;
           if (spaced) {
             if (!fallback.has_base || gap < fallback_gap) {
               fallback = Run{run, bi, false, true};
