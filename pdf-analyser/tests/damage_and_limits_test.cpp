@@ -196,19 +196,21 @@ TEST(ResourceLimits, APageOverALimitIsLeftOutAndTheRestKept) {
   }
 }
 
-// Pages that share one stream do its work each time they draw it: the
+// Pages that share one form do its work each time they draw it: the
 // document's budget ends the reading, and the pages past it are left out.
 TEST(ResourceLimits, TheDocumentsOperationsAreBounded) {
   constexpr int kPages = 60;
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-      testing::stream_body("/Filter /FlateDecode", deflate(repeat("q Q ", 499'000) + kText))};
+      testing::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode",
+                           deflate(repeat("q Q ", 499'000) + kText)),
+      testing::stream_body("", "/Fm0 Do\n")};
   std::string kids;
   for (int i = 0; i < kPages; ++i) {
     kids += std::to_string(objects.size() + 1) + " 0 R ";
     objects.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents 4 0 R >>");
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+        "/XObject << /Fm0 4 0 R >> >> /Contents 5 0 R >>");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
   const auto r = process_pdf(testing::as_bytes(testing::build_pdf(objects)));
@@ -249,13 +251,26 @@ std::string three_pages_after(const std::vector<std::string>& streams, const std
   return testing::build_pdf(objects);
 }
 
+// Three pages whose content is the one stream `stream` (object 4): each
+// reads as page 1.
+std::string same_content_pages(const std::string& stream) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [5 0 R 6 0 R 7 0 R] /Count 3 >>",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", stream};
+  for (int p = 0; p < 3; ++p)
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents 4 0 R >>");
+  return testing::build_pdf(objects);
+}
+
 // 33 MiB of blanks: one such stream fits the document's content budget, two do not.
 const std::string& blanks() {
   static const std::string deflated = deflate(std::string(33 << 20, ' '));
   return deflated;
 }
 
-TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOnce) {
+TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsForEachPage) {
   const std::string stream = testing::stream_body("/Filter /FlateDecode", blanks());
   const std::string form = testing::stream_body(
       "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode", blanks());
@@ -273,8 +288,24 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOn
        {},
        "page 2: skipping extraction — content stream exceeds 67108864 decompressed bytes: the document's "
        "content passes its budget"},
-      // Every page draws the same blanks: counted once.
-      {"one stream for every page", three_pages_after({stream}, {"4 0 R", "4 0 R", "4 0 R"}), {}, {}, ""},
+      // Every page draws the same blanks: counted for each page, as if each
+      // had a copy of its own.
+      {"one stream for every page",
+       three_pages_after({stream}, {"4 0 R", "4 0 R", "4 0 R"}),
+       {{2, "max_content_bytes"}, {3, "max_content_bytes"}},
+       {},
+       "page 2: skipping extraction — content stream exceeds 67108864 decompressed bytes: the document's "
+       "content passes its budget"},
+      // Pages drawn from nothing but that stream, likewise.
+      {"one stream as every page's content",
+       same_content_pages(testing::stream_body(
+           "/Filter /FlateDecode", deflate(std::string(33 << 20, ' ') +
+                                           "BT /F1 12 Tf 72 720 Td (Page 1 says " + kLine + ") Tj ET\n"))),
+       {{2, "max_content_bytes"}, {3, "max_content_bytes"}},
+       {},
+       "page 2: skipping extraction — content stream exceeds 67108864 decompressed bytes: the document's "
+       "content passes its budget"},
+      // A form that every page draws is counted once.
       {"one form for every page",
        three_pages_after({testing::stream_body("", "/Fm0 Do\n")}, {"4 0 R", "4 0 R", "4 0 R"}, {form}),
        {},

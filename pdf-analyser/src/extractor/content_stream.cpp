@@ -3224,9 +3224,12 @@ std::optional<std::expected<std::shared_ptr<const ParsedContent>, bool>> read_pi
       if (const auto it = cache.pieces.find(*id); it != cache.pieces.end()) piece = it->second;
     }
     if (piece) {
-      if (piece->size > allowance) return std::unexpected(allowance < left);
+      // Parsed once, but drawn again: counted as if this page had a copy
+      // of its own, so that its items stay within the document's budget.
+      const std::uint64_t cap = budget.allowance_again(left);
+      if (piece->size > cap) return std::unexpected(cap < left);
       if (piece->size + 1 > left) return std::unexpected(false);
-      budget.charge(id, piece->size);
+      budget.charge_again(piece->size);
     } else {
       auto d = s.decode(static_cast<std::size_t>(allowance));
       if (d.failure == object::DecodeFailure::LimitExceeded) return std::unexpected(allowance < left);
@@ -3422,12 +3425,25 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     if (entry == nullptr) return;
     if (--entry->first == 0) {
       parsed->entries.erase(key);
+      parsed->entry_bytes.erase(key);
     } else {
       entry->second = ops;
     }
   };
-  const auto content = ops ? std::expected<std::shared_ptr<const ParsedContent>, bool>{ops}
-                           : read_page_content(page, budget.content_budget(), parsed);
+  // Content taken from an earlier page is counted again, as its own.
+  ContentBudget& counted = budget.content_budget();
+  const std::uint64_t spent = counted.spent();
+  auto content = std::expected<std::shared_ptr<const ParsedContent>, bool>{ops};
+  if (ops) {
+    const std::uint64_t bytes = parsed->entry_bytes[key];
+    if (bytes > counted.allowance_again(kMaxContentBytes))
+      content = std::unexpected(true);
+    else
+      counted.charge_again(bytes);
+  } else {
+    content = read_page_content(page, counted, parsed);
+    if (content && entry != nullptr) parsed->entry_bytes[key] = counted.spent() - spent;
+  }
   if (!content) {
     const bool document = content.error();
     warn(fmt::format("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",

@@ -129,6 +129,8 @@ struct ContentCache {
   // their parsing alone (or only whether content after them reads alike).
   std::map<object::ObjectId, std::size_t> stream_uses;
   std::map<object::ObjectId, std::shared_ptr<const StreamPiece>> pieces;
+  // What the first page drawing an entry's streams was counted for them.
+  std::map<std::vector<object::ObjectId>, std::uint64_t> entry_bytes;
 };
 // The streams a page's content is made of, when every one is an indirect
 // object; empty otherwise.

@@ -623,6 +623,15 @@ bool turned_letter(const TextItem& t) {
   return t.kind == ItemKind::Text && a >= 175 && a <= 185 && c.size() == 1 && is_letter_char(c[0]);
 }
 
+// A run of one to three digits or note signs.
+bool short_mark(std::string_view t) {
+  const std::u32string c = trimmed(t);
+  if (c.empty() || c.size() > 3) return false;
+  return std::all_of(c.begin(), c.end(), [](char32_t ch) {
+    return (ch >= '0' && ch <= '9') || ch == '*' || ch == 0x2020 || ch == 0x2021 || ch == 0xA7;
+  });
+}
+
 bool can_join(const TextItem& open, const TextItem& next, float gap, bool overlap, bool turned_ok) {
   const float fs = open.font_size;
   if (next.kind != ItemKind::Text || open.kind != ItemKind::Text) return false;
@@ -1168,6 +1177,35 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
   };
   const auto rows = group_items_into_rows(items);
   const auto breaks = column_breaks(items, rows);
+  // Short runs that may be a script (a note's mark, an exponent), by x: one
+  // set raised or lowered in the gap between two runs of a row keeps them
+  // apart, so that it is read after the word it follows and not after the
+  // row's end.
+  std::vector<std::size_t> scripts;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (it.kind == ItemKind::Text && upright(it.rotation) && std::isfinite(it.x) && std::isfinite(it.y) &&
+        it.font_size > 0 && short_mark(it.text))
+      scripts.push_back(i);
+  }
+  std::sort(scripts.begin(), scripts.end(),
+            [&](std::size_t a, std::size_t b) { return ostrel::base::total_less(items[a].x, items[b].x); });
+  const auto script_between = [&](float from, const TextItem& next) {
+    const float fs = next.font_size;
+    if (scripts.empty() || !(fs > 0) || !(next.x > from)) return false;
+    auto it =
+        std::lower_bound(scripts.begin(), scripts.end(), from - 0.05f * fs,
+                         [&](std::size_t i, float v) { return ostrel::base::total_less(items[i].x, v); });
+    // A few looked at: stacked runs in one gap stay linear.
+    for (int seen = 0; it != scripts.end() && seen < 8 && items[*it].x < next.x; ++it, ++seen) {
+      const TextItem& m = items[*it];
+      const float ratio = m.font_size / fs, dy = m.y - next.y;
+      if (ratio >= 0.4f && ratio <= 0.85f && std::fabs(dy) >= 0.15f * fs && dy <= 0.6f * fs &&
+          dy >= -0.45f * fs && m.x + effective_width(m) <= next.x + 0.05f * fs)
+        return true;
+    }
+    return false;
+  };
   std::vector<TextItem> out;
   out.reserve(items.size());
   // Whether most of the page's letters are right-to-left.
@@ -1384,7 +1422,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
                                       : next.x - right_edge;
         if (can_join(current, next, gap, overlap, turned_ok) &&
             !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k])) &&
-            !breaks.contains({row[prev_k], row[k]}) && (rtl || !rule_between(rules, prev, next))) {
+            !breaks.contains({row[prev_k], row[k]}) && (rtl || !rule_between(rules, prev, next)) &&
+            (rtl || overlap || !script_between(right_edge, next))) {
           // A change of weight is no reason for a wider gap: a word space
           // shrunk by justification is still a word space there.
           // Latin words inside Japanese or Chinese keep their word gaps.

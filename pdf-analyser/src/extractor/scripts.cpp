@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -65,6 +66,8 @@ bool has_letter_or_digit(const TextItem& it) {
 
 // Scripts on scripts are read beside their bases this deep at most.
 constexpr int kMaxScriptDepth = 8;
+// Runs of one band a marker may join: the newest.
+constexpr std::size_t kRunsLookedAt = 32;
 
 struct Run {
   std::vector<std::size_t> members;
@@ -158,6 +161,11 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
         if (f == bands.end()) continue;
         std::erase_if(f->second,
                       [&](std::size_t r) { return right(items[runs[r].back()]) + 0.35f * largest < mi.x; });
+        // The newest runs only: more than a few alive at one spot are text
+        // stacked on itself, and each marker looking at all of them would
+        // make the page's work grow with their square.
+        if (f->second.size() > kRunsLookedAt)
+          f->second.erase(f->second.begin(), f->second.end() - static_cast<std::ptrdiff_t>(kRunsLookedAt));
         for (std::size_t r : f->second) {
           if (chosen && r < *chosen) continue;
           const TextItem& l = items[runs[r].back()];
@@ -179,6 +187,7 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
         if (finite) bands[b].push_back(runs.size() - 1);
       }
     }
+    std::map<std::tuple<float, float, float, float, bool>, std::pair<Run, Run>> bases_at;  // best, fallback
     for (const auto& run : runs) {
       float lettered = 0, all = 0;
       for (std::size_t i : run) {
@@ -189,41 +198,78 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
       const TextItem& f = items[run.front()];
       const TextItem& r = items[run.back()];
       const float span_centre = (f.x + right(r)) / 2;
-      auto lo = std::lower_bound(group.begin(), group.end(), f.y - w, [&](std::size_t i, float v) {
-        return ostrel::base::total_less(items[i].y, v);
+      // Runs stacked on one spot find the same base: looked up once (again
+      // where that base is one of the run's own items).
+      // Digits or note signs only, as a note's number is.
+      const bool note_number = std::all_of(run.begin(), run.end(), [&](std::size_t i) {
+        const std::u32string t = code_points(items[i].text);
+        return std::all_of(t.begin(), t.end(), [](char32_t c) {
+          return (c >= '0' && c <= '9') || c == '*' || c == 0x2020 || c == 0x2021 || c == 0xA7;
+        });
       });
-      Run best;
-      float best_gap = 0;
-      for (auto it = lo; it != group.end() && items[*it].y <= f.y + w; ++it) {
-        const std::size_t bi = *it;
-        if (std::find(run.begin(), run.end(), bi) != run.end()) continue;
-        const TextItem& b = items[bi];
-        const float ratio = size / b.font_size;
-        const float dy = f.y - b.y;
-        // Browsers set scripts at five sixths of the size, clearly raised
-        // or lowered.
-        const bool large = ratio > 0.75f && ratio <= 0.85f && std::fabs(dy) >= 0.2f * b.font_size;
-        if (ratio < 0.4f || (ratio > 0.75f && !large)) continue;
-        if (dy < -0.45f * b.font_size || dy > 0.6f * b.font_size || std::fabs(dy) < 0.1f * b.font_size)
-          continue;
-        const bool after = centre(b) <= span_centre;
-        float gap = 0;
-        if (after) {
-          if (is_white(last_char(b.text))) continue;
-          gap = f.x - right(b);
-        } else {
-          if (is_white(first_char(b.text))) continue;
-          gap = b.x - right(r);
+      const auto spot = std::tuple{f.x, f.y, right(r), size, note_number};
+      const bool keyed = std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(right(r));
+      const auto own = [&](const Run& c) {
+        return c.has_base && std::find(run.begin(), run.end(), c.base) != run.end();
+      };
+      Run best, fallback;
+      if (const auto known = keyed ? bases_at.find(spot) : bases_at.end();
+          known != bases_at.end() && !own(known->second.first) && !own(known->second.second)) {
+        best = known->second.first;
+        fallback = known->second.second;
+        best.members = fallback.members = run;
+      } else {
+        auto lo = std::lower_bound(group.begin(), group.end(), f.y - w, [&](std::size_t i, float v) {
+          return ostrel::base::total_less(items[i].y, v);
+        });
+        float best_gap = 0, fallback_gap = 0;
+        for (auto it = lo; it != group.end() && items[*it].y <= f.y + w; ++it) {
+          const std::size_t bi = *it;
+          if (std::find(run.begin(), run.end(), bi) != run.end()) continue;
+          const TextItem& b = items[bi];
+          const float ratio = size / b.font_size;
+          const float dy = f.y - b.y;
+          // Browsers set scripts at five sixths of the size, clearly raised
+          // or lowered.
+          const bool large = ratio > 0.75f && ratio <= 0.85f && std::fabs(dy) >= 0.2f * b.font_size;
+          if (ratio < 0.4f || (ratio > 0.75f && !large)) continue;
+          if (dy < -0.45f * b.font_size || dy > 0.6f * b.font_size || std::fabs(dy) < 0.1f * b.font_size)
+            continue;
+          const bool after = centre(b) <= span_centre;
+          float gap = 0;
+          bool spaced = false;  // a base that opens with its word space
+          if (after) {
+            if (is_white(last_char(b.text))) continue;
+            gap = f.x - right(b);
+          } else {
+            spaced = is_white(first_char(b.text));
+            gap = b.x - right(r);
+          }
+          if (gap < -0.5f * b.font_size || gap > 0.25f * b.font_size) continue;
+          // A note's number raised before its text, the space after it drawn
+          // with the text: the number's base when nothing else is.
+          if (spaced && (!note_number || !has_letter_or_digit(b))) continue;
+          if (spaced) {
+            if (!fallback.has_base || gap < fallback_gap) {
+              fallback = Run{run, bi, false, true};
+              fallback_gap = gap;
+            }
+            continue;
+          }
+          const float g = std::max(gap, 0.0f);
+          const bool better = !best.has_base || g < best_gap - 0.01f ||
+                              (std::fabs(g - best_gap) <= 0.01f && after && !best.after);
+          if (better) {
+            best = Run{run, bi, after, true};
+            best_gap = g;
+          }
         }
-        if (gap < -0.5f * b.font_size || gap > 0.25f * b.font_size) continue;
-        const float g = std::max(gap, 0.0f);
-        const bool better = !best.has_base || g < best_gap - 0.01f ||
-                            (std::fabs(g - best_gap) <= 0.01f && after && !best.after);
-        if (better) {
-          best = Run{run, bi, after, true};
-          best_gap = g;
-        }
+        if (keyed)
+          bases_at.insert_or_assign(spot,
+                                    std::pair{Run{{}, best.base, best.after, best.has_base},
+                                              Run{{}, fallback.base, fallback.after, fallback.has_base}});
       }
+      if (!best.has_base) best = std::move(fallback);
       if (!best.has_base) continue;
       if (logo_letter(items, group, run, best)) continue;
       for (std::size_t i : run) member_of[i] = static_cast<int>(records.size());

@@ -95,6 +95,14 @@ struct ImageStretch {
 std::optional<ImageStretch> image_anchored_stretch(const std::vector<TextItem>& page_items,
                                                    const std::vector<PageBox>& images,
                                                    const ColumnBounds& cols);
+// Text set sideways (a quarter turn either way) in the margin beside the
+// page's upright text, wholly left or right of all of it (a download stamp
+// up the page's edge), taken out of one page's `items`; none on a page with
+// little upright text.
+std::vector<TextItem> turned_in_margin(std::vector<TextItem>& items);
+// Such text of one page as lines, read as a block of its own.
+std::vector<TextLine> turned_margin_lines(std::vector<TextItem> turned,
+                                          const std::map<std::uint32_t, float>& line_values);
 std::vector<TextLine> reading_order(std::vector<TextItem> items,
                                     const std::map<std::uint32_t, float>& line_values,
                                     const std::set<std::uint32_t>& xy_cut_free, const PageBoxes& charts,

@@ -1032,22 +1032,30 @@ std::vector<bool> note_marks(const std::vector<TextItem>& items,
   std::vector<bool> marks(items.size(), false);
   for (const auto& [page, rows] : page_rows(items, std::min(items.size(), cands.size()))) {
     std::optional<RaisedMarks> raised_marks;
+    std::map<std::pair<float, float>, const TextItem*> notes_at;  // by baseline and right edge
     for (const std::size_t n : rows.indices) {
       if (!cands[n]) continue;
       const TextItem& num = items[n];
       const std::string_view digits = trim(num.text);
       // The text the number stands before: the nearest item after it, on
       // its baseline or a little under it.
-      const TextItem* note = nullptr;
-      const float reach = kMarkRaise * rows.max_size + 1.0f;
-      for (const std::size_t t : rows.between(num.y - reach, num.y + 1.5f)) {
-        const TextItem& it = items[t];
-        if (t == n || cands[t] || !(it.font_size > 0)) continue;
-        const float rise = num.y - it.y, gap = it.x - text::right_edge(num);
-        if (rise < -0.5f || rise > kMarkRaise * it.font_size || gap < -0.2f * it.font_size ||
-            gap > kMarkGap * it.font_size)
-          continue;
-        if (note == nullptr || it.x < note->x) note = &it;
+      // Numbers stacked on one spot share their answer (only other texts
+      // than numbers are looked at, so it is the same for each).
+      const auto spot = std::pair{num.y, text::right_edge(num)};
+      const auto known = std::isfinite(spot.second) ? notes_at.find(spot) : notes_at.end();
+      const TextItem* note = known != notes_at.end() ? known->second : nullptr;
+      if (known == notes_at.end()) {
+        const float reach = kMarkRaise * rows.max_size + 1.0f;
+        for (const std::size_t t : rows.between(num.y - reach, num.y + 1.5f)) {
+          const TextItem& it = items[t];
+          if (t == n || cands[t] || !(it.font_size > 0)) continue;
+          const float rise = num.y - it.y, gap = it.x - text::right_edge(num);
+          if (rise < -0.5f || rise > kMarkRaise * it.font_size || gap < -0.2f * it.font_size ||
+              gap > kMarkGap * it.font_size)
+            continue;
+          if (note == nullptr || it.x < note->x) note = &it;
+        }
+        if (std::isfinite(spot.second)) notes_at.emplace(spot, note);
       }
       if (note == nullptr || num.font_size > 1.05f * note->font_size) continue;
       const char32_t first = text::first_char(trim(note->text));
@@ -1225,18 +1233,36 @@ std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
   const std::map<std::uint32_t, PageRows> pages_rows = page_rows(items, items.size());
   // A chapter a page numbers its headings as the pages go.
   const std::vector<bool> heads = heading_numbers(items, cands, pages_rows);
+  struct Line {
+    float left = std::numeric_limits<float>::infinity(), right = -std::numeric_limits<float>::infinity();
+    std::size_t figures = 0, figure = 0;  // items with a digit, and one of them
+  };
   for (const auto& [page, rows] : pages_rows) {
+    std::map<float, Line> lines;  // by baseline
     for (const std::size_t i : rows.indices) {
       if (i >= cands.size() || !cands[i] || (i < notes.size() && notes[i]) || heads[i] ||
           trim(items[i].text).starts_with('0'))
         continue;
-      bool before = false, after = false, figures = false;
-      for (const std::size_t k : rows.between(items[i].y - kSameLine - 1.0f, items[i].y + kSameLine + 1.0f)) {
-        if (k == i || !(std::fabs(items[k].y - items[i].y) < kSameLine)) continue;
-        before |= items[k].x < items[i].x;
-        after |= items[k].x > items[i].x;
-        figures |= has_digit(trim(items[k].text));
+      // What stands on the candidate's line, found once for each baseline
+      // (numbers stacked on one line would each look at all the others).
+      auto line = lines.find(items[i].y);
+      if (line == lines.end()) {
+        Line l;
+        for (const std::size_t k :
+             rows.between(items[i].y - kSameLine - 1.0f, items[i].y + kSameLine + 1.0f)) {
+          if (!(std::fabs(items[k].y - items[i].y) < kSameLine)) continue;
+          l.left = std::min(l.left, items[k].x);
+          l.right = std::max(l.right, items[k].x);
+          if (has_digit(trim(items[k].text))) {
+            ++l.figures;
+            l.figure = k;
+          }
+        }
+        line = lines.emplace(items[i].y, l).first;
       }
+      const Line& l = line->second;
+      const bool before = l.left<items[i].x, after = l.right> items[i].x;
+      const bool figures = l.figures > 1 || (l.figures == 1 && l.figure != i);
       if (!(before && after) && !figures) by_offset[static_cast<std::int64_t>(*cands[i]) - page].push_back(i);
     }
   }

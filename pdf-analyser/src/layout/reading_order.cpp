@@ -347,47 +347,6 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
   return true;
 }
 
-// Text set sideways (a quarter turn either way) in the margin beside the
-// page's upright text, wholly left or right of all of it (a download stamp
-// up the page's edge), is taken out of `items` and returned: it never joins
-// a line of the body. Pages with little upright text keep everything.
-std::vector<TextItem> turned_in_margin(std::vector<TextItem>& items) {
-  constexpr std::size_t kMinUpright = 5;  // upright runs that make a body
-  const auto reduced = [](const TextItem& it) {
-    float a = std::fmod(text::item_rotation(it), 360.0f);
-    if (a < 0) a += 360.0f;
-    return a;
-  };
-  const auto upright = [&](const TextItem& it) {
-    const float a = reduced(it);
-    return a <= 45.0f || a >= 315.0f;
-  };
-  const auto sideways = [&](const TextItem& it) {
-    const float a = reduced(it);
-    return it.kind == ItemKind::Text && ((a > 45.0f && a < 135.0f) || (a > 225.0f && a < 315.0f));
-  };
-  std::size_t count = 0;
-  float left = kInf, right = -kInf;
-  for (const TextItem& it : items) {
-    if (it.kind != ItemKind::Text || !upright(it) || !std::isfinite(it.x) || !std::isfinite(it.width) ||
-        it.text.find_first_not_of(" \t") == std::string::npos)
-      continue;
-    ++count;
-    left = std::min(left, it.x);
-    right = std::max(right, it.x + it.width);
-  }
-  if (count < kMinUpright) return {};
-  const auto in_margin = [&](const TextItem& it) {
-    return sideways(it) && std::isfinite(it.x) && std::isfinite(it.width) &&
-           (it.x + it.width <= left || it.x >= right);
-  };
-  if (std::none_of(items.begin(), items.end(), in_margin)) return {};
-  std::vector<TextItem> turned, kept;
-  for (TextItem& it : items) (in_margin(it) ? turned : kept).push_back(std::move(it));
-  items = std::move(kept);
-  return turned;
-}
-
 // A sidebar: a narrow block of short lines at the page's left edge beside a
 // body of one column, parted from it by a clear gutter, whose lines keep a
 // pitch of their own (at most half of them on a baseline of the body
@@ -583,6 +542,55 @@ std::vector<TextItem> without_edge_folios(const std::vector<TextItem>& items) {
 
 }  // namespace
 
+// Text set sideways (a quarter turn either way) in the margin beside the
+// page's upright text, wholly left or right of all of it (a download stamp
+// up the page's edge), is taken out of `items` and returned: it never joins
+// a line of the body. Pages with little upright text keep everything.
+std::vector<TextItem> turned_in_margin(std::vector<TextItem>& items) {
+  constexpr std::size_t kMinUpright = 5;  // upright runs that make a body
+  const auto reduced = [](const TextItem& it) {
+    float a = std::fmod(text::item_rotation(it), 360.0f);
+    if (a < 0) a += 360.0f;
+    return a;
+  };
+  const auto upright = [&](const TextItem& it) {
+    const float a = reduced(it);
+    return a <= 45.0f || a >= 315.0f;
+  };
+  const auto sideways = [&](const TextItem& it) {
+    const float a = reduced(it);
+    return it.kind == ItemKind::Text && ((a > 45.0f && a < 135.0f) || (a > 225.0f && a < 315.0f));
+  };
+  std::size_t count = 0;
+  float left = kInf, right = -kInf;
+  for (const TextItem& it : items) {
+    if (it.kind != ItemKind::Text || !upright(it) || !std::isfinite(it.x) || !std::isfinite(it.width) ||
+        it.text.find_first_not_of(" \t") == std::string::npos)
+      continue;
+    ++count;
+    left = std::min(left, it.x);
+    right = std::max(right, it.x + it.width);
+  }
+  if (count < kMinUpright) return {};
+  const auto in_margin = [&](const TextItem& it) {
+    return sideways(it) && std::isfinite(it.x) && std::isfinite(it.width) &&
+           (it.x + it.width <= left || it.x >= right);
+  };
+  if (std::none_of(items.begin(), items.end(), in_margin)) return {};
+  std::vector<TextItem> turned, kept;
+  for (TextItem& it : items) (in_margin(it) ? turned : kept).push_back(std::move(it));
+  items = std::move(kept);
+  return turned;
+}
+
+std::vector<TextLine> turned_margin_lines(std::vector<TextItem> turned,
+                                          const std::map<std::uint32_t, float>& line_values) {
+  if (turned.empty()) return {};
+  const auto lv = line_values.find(turned.front().page);
+  const float value = lv == line_values.end() ? 0.1f : lv->second;
+  return group_single_column(std::move(turned), false, value);
+}
+
 std::vector<TextLine> reading_order(std::vector<TextItem> items,
                                     const std::map<std::uint32_t, float>& line_values,
                                     const std::set<std::uint32_t>& xy_cut_free, const PageBoxes& charts,
@@ -694,13 +702,11 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
     out.insert(at, std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
   }
   // Each page's text set sideways in its margin is a block of its own,
-  // ahead of the page's lines (after them the writer takes a line that goes
-  // back up the page for the next column's start).
+  // after the page's lines: a sentence that runs on from one column or page
+  // to the next is not cut by it.
   for (auto& [page, turned] : aside) {
-    const auto lv = line_values.find(page);
-    const float value = lv == line_values.end() ? 0.1f : lv->second;
-    std::vector<TextLine> lines = group_single_column(std::move(turned), false, value);
-    const auto at = std::find_if(out.begin(), out.end(), [&](const TextLine& l) { return l.page >= page; });
+    std::vector<TextLine> lines = turned_margin_lines(std::move(turned), line_values);
+    const auto at = std::find_if(out.begin(), out.end(), [&](const TextLine& l) { return l.page > page; });
     out.insert(at, std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
   }
   return out;

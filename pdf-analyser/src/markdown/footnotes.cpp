@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "layout/text_util.h"
 #include "markdown/internal.h"
@@ -18,6 +19,23 @@ bool is_small(const TextLine& l, float body) {
   return !l.items.empty() && l.items.front().font_size < 0.9f * body;
 }
 
+// A line set at right angles to the body (a stamp up the margin, read
+// after its page's text): wherever it stands, never part of a sentence.
+bool sideways(const TextLine& l) {
+  return !l.items.empty() && std::all_of(l.items.begin(), l.items.end(), [](const TextItem& it) {
+    float a = std::fmod(text::item_rotation(it), 360.0f);
+    if (a < 0) a += 360.0f;
+    return (a > 45.0f && a < 135.0f) || (a > 225.0f && a < 315.0f);
+  });
+}
+
+bool has_letter(std::string_view t) {
+  for (char32_t c : text::chars_of(t)) {
+    if (text::is_alpha(c)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<TextLine> move_footnotes_out_of_sentences(std::vector<TextLine> lines, float body) {
@@ -33,11 +51,20 @@ std::vector<TextLine> move_footnotes_out_of_sentences(std::vector<TextLine> line
     // order[i - 1] is the body line L, order[i .. j) the small run R.
     const TextLine& last = lines[order[i - 1]];
     std::size_t j = i;
-    while (j < order.size() && is_small(lines[order[j]], body) && lines[order[j]].page == last.page &&
-           lines[order[j]].y < last.y)
+    while (j < order.size() && lines[order[j]].page == last.page &&
+           ((is_small(lines[order[j]], body) && lines[order[j]].y < last.y) || sideways(lines[order[j]])))
       ++j;
     if (j == i || j == order.size() || is_small(last, body) || ends_sentence(plain[order[i - 1]])) {
       i = std::max(j, i + 1);
+      continue;
+    }
+    // A stamp after a line without letters (a folio left standing) stays:
+    // moved, it would leave that line to run into the sentence.
+    const bool stamps_only = std::all_of(order.begin() + static_cast<std::ptrdiff_t>(i),
+                                         order.begin() + static_cast<std::ptrdiff_t>(j),
+                                         [&](std::size_t k) { return sideways(lines[k]); });
+    if (stamps_only && !has_letter(plain[order[i - 1]])) {
+      i = j + 1;
       continue;
     }
     const TextLine& next = lines[order[j]];

@@ -105,16 +105,20 @@ void keep_inline_hyphens(std::string& text) {
 }
 
 void mark_hyphen_before_space(std::string& written) {
+  // Only a hyphen in the last word counts (one with a space after it is no
+  // seam), so only the last word is searched: a line of many words stays
+  // linear.
+  const std::size_t space = written.rfind(' ');
+  const std::string_view word = std::string_view(written).substr(space == std::string::npos ? 0 : space + 1);
+  const std::size_t from = written.size() - word.size();
   std::size_t h = std::string::npos;
   for (std::string_view hyphen : {"-", "\xE2\x80\x90", "\xC2\xAD"}) {
-    const std::size_t at = written.rfind(hyphen);
-    if (at != std::string::npos && (h == std::string::npos || at > h)) h = at;
+    const std::size_t at = word.rfind(hyphen);
+    if (at != std::string_view::npos && (h == std::string::npos || from + at > h)) h = from + at;
   }
   if (h == std::string::npos) return;
   const std::size_t at = mark_place(written, h);
   if (at == std::string::npos) return;
-  // Nothing but closing marks after the hyphen.
-  if (written.find(' ', h) != std::string::npos) return;
   written.insert(at, kHyphenMark);
 }
 

@@ -409,6 +409,15 @@ std::vector<TextLine> order_assembled_pages(std::vector<TextItem> items, const P
   }
   std::vector<TextLine> out =
       layout::reading_order(std::move(common), line_values, table_pages, charts, images, false);
+  // A page read in halves or bands keeps the text set sideways in its
+  // margin out of them; it is read after the page's lines (the page order
+  // below is stable), never between two columns.
+  std::map<std::uint32_t, std::vector<TextItem>> aside;
+  for (auto* groups : {&column_groups, &split_groups}) {
+    for (auto& [page, list] : *groups) {
+      if (auto turned = layout::turned_in_margin(list); !turned.empty()) aside[page] = std::move(turned);
+    }
+  }
 
   // The columns of a page interleave by height, block by block: a run of
   // closely set lines stays together, so a caption or paragraph of one
@@ -489,6 +498,9 @@ std::vector<TextLine> order_assembled_pages(std::vector<TextItem> items, const P
       rest = std::move(below);
     }
     order_split_page(std::move(rest), split, out);
+  }
+  for (auto& [page, turned] : aside) {
+    for (auto& l : layout::turned_margin_lines(std::move(turned), line_values)) out.push_back(std::move(l));
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const TextLine& a, const TextLine& b) { return a.page < b.page; });

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
+#include <utility>
 
 namespace pagesift::tables {
 namespace {
@@ -577,24 +579,66 @@ std::vector<ItemRef> without_top_line(const std::vector<ItemRef>& region) {
 // regular ones, a heading of one piece, is none). Nor is a line of italic
 // pieces that are not bold: section titles side by side, one atop each
 // column of a two-column page.
-bool is_row_a_size_up(const std::vector<TextItem>& items, std::size_t i, float base) {
+// The items of a page by baseline, so that a row's pieces are looked up in
+// its band, and each row answered once: a row that the same pieces are
+// stacked on many times costs no more than one.
+struct RowsByBaseline {
+  explicit RowsByBaseline(const std::vector<TextItem>& items) : items(items) {
+    order.resize(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (items[a].page != items[b].page) return items[a].page < items[b].page;
+      return total_less(items[a].y, items[b].y);
+    });
+  }
+  // The items of `page` whose baseline is within 2 of `y`, in their order.
+  std::vector<std::size_t> band(std::uint32_t page, float y) const {
+    std::vector<std::size_t> out;
+    if (!std::isfinite(y)) {
+      return out;
+    }
+    auto lo =
+        std::lower_bound(order.begin(), order.end(), std::pair{page, y - 2}, [&](std::size_t i, auto key) {
+          if (items[i].page != key.first) return items[i].page < key.first;
+          return total_less(items[i].y, key.second);
+        });
+    for (; lo != order.end() && items[*lo].page == page && items[*lo].y <= y + 2; ++lo) out.push_back(*lo);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  const std::vector<TextItem>& items;
+  std::vector<std::size_t> order;
+  std::map<std::tuple<std::uint32_t, float, bool, float>, bool> answered;
+};
+
+bool is_row_a_size_up(RowsByBaseline& rows, std::size_t i, float base) {
+  const std::vector<TextItem>& items = rows.items;
   const TextItem& it = items[i];
   if (!(it.font_size > 1.05f * base && it.font_size <= 1.4f * base)) return false;
   if (it.italic && !it.bold) return false;
-  std::size_t pieces = 0;
-  const TextItem* first = nullptr;
-  for (const auto& o : items) {
-    if (o.page != it.page || !(std::fabs(o.y - it.y) < 2) || trim(o.text).empty()) continue;
-    if (o.bold != it.bold || !(std::fabs(o.font_size - it.font_size) < 0.5f)) return false;
-    ++pieces;
-    if (!first || o.x < first->x) first = &o;
+  const auto key = std::tuple{it.page, it.y, it.bold, it.font_size};
+  if (std::isfinite(it.y)) {
+    if (const auto known = rows.answered.find(key); known != rows.answered.end()) return known->second;
   }
-  // A section's number before its title is a heading.
-  const auto number = trim(first ? first->text : std::string_view{});
-  if (!number.empty() &&
-      std::all_of(number.begin(), number.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
-    return false;
-  return pieces >= 2 && (it.bold || it.font_size <= 1.25f * base);
+  const bool up = [&] {
+    std::size_t pieces = 0;
+    const TextItem* first = nullptr;
+    for (const std::size_t k : rows.band(it.page, it.y)) {
+      const TextItem& o = items[k];
+      if (!(std::fabs(o.y - it.y) < 2) || trim(o.text).empty()) continue;
+      if (o.bold != it.bold || !(std::fabs(o.font_size - it.font_size) < 0.5f)) return false;
+      ++pieces;
+      if (!first || o.x < first->x) first = &o;
+    }
+    // A section's number before its title is a heading.
+    const auto number = trim(first ? first->text : std::string_view{});
+    if (!number.empty() &&
+        std::all_of(number.begin(), number.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+      return false;
+    return pieces >= 2 && (it.bold || it.font_size <= 1.25f * base);
+  }();
+  if (std::isfinite(it.y)) rows.answered.emplace(key, up);
+  return up;
 }
 
 }  // namespace
@@ -753,13 +797,14 @@ void add_total_rows(Table& t, const std::vector<TextItem>& items, const std::vec
 void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out) {
   const float base = in.body_font_size;
   std::vector<ItemRef> plain_items, wide_items;
+  RowsByBaseline rows(in.items);
   for (std::size_t i = 0; i < in.items.size(); ++i) {
     const float s = in.items[i].font_size;
     if (used_items.contains(i) || !in.eligible[i] || !(s >= 0.85f * base && s >= 6)) continue;
     if (s <= 1.05f * base) {
       plain_items.emplace_back(i, &in.items[i]);
       wide_items.emplace_back(i, &in.items[i]);
-    } else if (is_row_a_size_up(in.items, i, base)) {
+    } else if (is_row_a_size_up(rows, i, base)) {
       wide_items.emplace_back(i, &in.items[i]);
     }
   }

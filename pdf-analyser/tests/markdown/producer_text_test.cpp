@@ -299,6 +299,17 @@ TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
   }
 }
 
+// A note's mark raised between two runs of a line (as LibreOffice prints a
+// Word footnote) stays after the word it follows, not at the line's end; the
+// note's number, raised before text that opens with its space, leads the note.
+TEST(ProducerText, RaisedNoteMarksStayWithTheirWords) {
+  const std::string md = convert("samples/footnote_raised_pandoc_libreoffice.pdf");
+  EXPECT_EQ(
+      count(md, "the first week of the works.\u00B9 The new pump is set on its frame in the second week"), 1u)
+      << md;
+  EXPECT_EQ(count(md, "\n<sup>1</sup> The old boiler is taken away by the supplier"), 1u) << md;
+}
+
 // Glyph advances come from the widths of the CIDs the font's CMap gives:
 // Ghostscript's one-byte CMap and Haru's UTF-8 one. With wrong advances the
 // letters of a Word page change words ("te mor", "odlres"); the margin
@@ -345,6 +356,12 @@ TEST(ProducerText, ASidewaysStampInTheMarginIsABlockOfItsOwn) {
                                                                                          << md;
     EXPECT_EQ(count(md, "it is highly desirable to develop"), 1u) << file << "\n" << md;
   }
+  // A sentence running on to the next page reads whole, each page's stamp
+  // after it.
+  const std::string run_on = convert("layout/margin_stamps/stamp_run_on_reportlab.pdf");
+  EXPECT_EQ(count(run_on, "\n" + stamp + "\n"), 2u) << run_on;
+  EXPECT_EQ(count(run_on, "the whole of the cycle.\n\n" + stamp + "\n\nA second paragraph"), 1u) << run_on;
+  EXPECT_TRUE(run_on.ends_with("for the cold one.\n\n" + stamp + "\n")) << run_on;
   const std::string table = convert("layout/margin_stamps/sideways_heads_reportlab.pdf");
   EXPECT_EQ(count(table, "||Trial one|Trial two|Trial three|\n|---|---|---|---|\n|Pressure|12|14|13|"), 1u)
       << table;

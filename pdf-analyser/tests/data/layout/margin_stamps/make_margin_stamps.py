@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Pages with text set sideways: a download stamp up the left margin, beside
-a body paragraph that breaks a word at a line end, in two faces; and the
+a body paragraph that breaks a word at a line end, in two faces; two such
+pages whose sentences run on from column to column and page to page; and the
 ordinary page it must leave alone, a table whose column heads are set
 sideways inside the body. Run: /usr/bin/python3 make_margin_stamps.py"""
 from reportlab.lib.pagesizes import A4
@@ -47,6 +48,44 @@ def stamped(name, face):
     c.save()
 
 
+def stamp(c):
+    c.saveState()
+    c.translate(30, 520)
+    c.rotate(90)
+    c.setFont("Times-Roman", 8)
+    c.drawString(0, 0, STAMP)
+    c.restoreState()
+
+
+def run_on(name):
+    # One paragraph over two pages of two columns: each column ends inside
+    # a sentence that the next column, or the next page's first, goes on with.
+    words = []
+    for k in range(1, 60):
+        words += ("in step %d the solid takes up a little heat from the cold plate and gives it to the warm"
+                  " plate when the field is turned off again." % k).split()
+    lines, line = [], ""
+    for w in words:
+        if len(line) + len(w) + 1 > 60:
+            lines.append(line)
+            line = w
+        else:
+            line = (line + " " + w).strip()
+    c = canvas.Canvas(name, pagesize=A4, pageCompression=0)
+    c.setFont("Helvetica", 9)
+    column(c, 60, lines[:27])
+    column(c, 320, lines[27:54])
+    stamp(c)
+    c.showPage()
+    c.setFont("Helvetica", 9)
+    column(c, 60, lines[54:56] + ["and that is the whole of the cycle.",
+                                  "A second paragraph says what the plates are made of: copper",
+                                  "for the warm plate and aluminium for the cold one."])
+    stamp(c)
+    c.showPage()
+    c.save()
+
+
 def sideways_heads(name, face):
     c = canvas.Canvas(name, pagesize=A4, pageCompression=0)
     c.setFont(face, 10)
@@ -72,3 +111,4 @@ def sideways_heads(name, face):
 stamped("stamp_helvetica_reportlab.pdf", "Helvetica")
 stamped("stamp_times_reportlab.pdf", "Times-Roman")
 sideways_heads("sideways_heads_reportlab.pdf", "Helvetica")
+run_on("stamp_run_on_reportlab.pdf")
