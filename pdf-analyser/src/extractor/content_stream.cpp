@@ -1947,6 +1947,16 @@ class Interpreter {
           if (!moved[k].empty()) tj[k].bytes = moved[k];
         }
       }
+      if (font != nullptr && !font->one_byte_codes.empty()) {
+        moved.resize(tj.size());
+        for (std::size_t k = 0; k < tj.size(); ++k) {
+          if (tj[k].kind != TjElement::Kind::String) continue;
+          if (auto wide = widen_one_byte_codes(*font, tj[k].bytes)) {
+            moved[k] = std::move(*wide);
+            tj[k].bytes = moved[k];
+          }
+        }
+      }
       const GlyphDecoder decoder = [this, &f, font](std::string_view b) { return decode_memo(f, font, b); };
       const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
       spacing = find_letter_spacing(tj, font != nullptr && font->two_byte ? 2 : 1, decoder);

@@ -66,11 +66,17 @@ TEST(CodesWithoutText, OneByteSpacesAmongTwoByteCodesKeepTheWordsInStep) {
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /LazyDog /CIDSystemInfo << /Registry "
          "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>"});
   };
-  const auto r = process_pdf(testing::as_bytes(pdf(mixed, shown("This is a sample document", true))));
-  ASSERT_TRUE(r && r->markdown) << (r ? "" : display(r.error()));
-  EXPECT_NE(r->markdown->find("This is a sample document"), std::string::npos) << *r->markdown;
-  EXPECT_TRUE(r->pages_with_unreadable_text.empty());
-  EXPECT_TRUE(r->pages_needing_ocr.empty());
+  // Shown whole and in a positioned array.
+  for (const std::string& op :
+       {shown("This is a sample document", true) + " Tj",
+        "[" + shown("This is a", true) + " -20 " + shown(" sample document", true) + "] TJ"}) {
+    SCOPED_TRACE(op);
+    const auto r = process_pdf(testing::as_bytes(pdf(mixed, op)));
+    ASSERT_TRUE(r && r->markdown) << (r ? "" : display(r.error()));
+    EXPECT_NE(r->markdown->find("This is a sample document"), std::string::npos) << *r->markdown;
+    EXPECT_TRUE(r->pages_with_unreadable_text.empty());
+    EXPECT_TRUE(r->pages_needing_ocr.empty());
+  }
 
   // Where every code is two bytes, a code whose first byte is 0x20 is one
   // letter of the font like any other.
