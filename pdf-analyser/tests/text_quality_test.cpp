@@ -392,6 +392,43 @@ TEST(GarbledPages, PrivateUseRunsInsideProseCountAlone) {
   EXPECT_TRUE(detect_garbled_pages(items).any);
 }
 
+// Words that mix digits and letters (a key's base64 lines, part numbers)
+// are codes: their letters and case changes weigh nothing, so a page of prose
+// with a printed key reads. Scrambled capitals without digits still flag
+// their page, and so does a substitution beside a few part numbers.
+TEST(GarbledPages, CodeWordsAreNotWeighedAsLetters) {
+  const std::vector<std::string> key = {
+      "mQINBFXI1h0BEADZdm05GDFWvjmQKutUVb0cJKS+VR+6XU3g/YQZGC8tnIL6i7te",
+      "+fPJHfQc2uIw0xeBgZX4Ni/S8yIqsbIjqYeaToX7QFUufJDQwrmlQRDVAvvT5HBT",
+      "J80JEs7yHRreFoLzB6dnWehWXzWle4gFKeIy+hvLrYquZVvbeEYTnX7fNzZg0+5L",
+      "ksvj7lnQlJIy1l3sL/7uPr9qsm45/hzd0WjTQS85Ry6Na3tMwRpqGENDh25Blz75",
+  };
+  std::vector<TextItem> page;
+  page.push_back(item(1, "Plaintext PGP Key for security reports"));
+  for (int i = 0; i < 4; ++i)
+    for (const std::string& line : key) page.push_back(item(1, line));
+  page.push_back(item(1, repeat("16CrMnTiH 20CrMoH SCM420 ", 12)));
+  EXPECT_FALSE(detect_garbled_pages(page).any);
+
+  std::vector<TextItem> scrambled = {item(1, repeat("xRtkPzmQ tHbRtk ", 30))};
+  EXPECT_TRUE(detect_garbled_pages(scrambled).any);
+  std::vector<TextItem> substitution = {item(1, substituted(english_sample())), item(1, "16CrMnTiH 20CrMoH")};
+  EXPECT_TRUE(detect_garbled_pages(substitution).any);
+}
+
+// Formula source set as text, known by its common command names, is no
+// debris however many braces and carets it has; ASCII debris with a
+// backslash or two is still garbled.
+TEST(ItemVerdicts, FormulaSourceLinesAreText) {
+  for (const char* text : {
+           R"(boldsymbol{x})\right]\left[\frac{1}{m_{0}} \sum_{\boldsymbol{x} \in X_{0}} \phi(\)",
+           R"({i=1}^{m}\sum_{j=1}^{m}\alpha_{i}\alpha_{j}\left[\frac{1}{m_{0}} \sum_{\)",
+       })
+    EXPECT_EQ(classify_item_text(text), ItemTextVerdict::Clean) << text;
+  for (const std::string& text : {repeat(R"(\Qw{#}^[~]|<>)", 6), repeat(R"(\xq{}^_[]\zz{}^_)", 5)})
+    EXPECT_EQ(classify_item_text(text), ItemTextVerdict::Garbled) << text;
+}
+
 TEST(GarbledPages, ReplacementRatioRules) {
   const std::string fffd = "\xEF\xBF\xBD";
   // Three items with three replacements each in 120 characters.

@@ -129,6 +129,30 @@ struct PageTextTally {
   std::vector<std::size_t> garbled_runs;  // their indices
 };
 
+// The text with its code words blanked out: runs without spaces that mix
+// ASCII digits and letters (a key's base64 lines, hex dumps, part numbers
+// such as "20CrMoH"). A letter substitution maps letters to letters, so
+// garbled words hold no digits; code words' letters follow no language and
+// their case changes are no sign of one.
+std::string without_code_words(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != '\n') ++j;
+    bool digit = false, letter = false;
+    for (std::size_t k = i; k < j; ++k) {
+      const char c = text[k];
+      digit = digit || (c >= '0' && c <= '9');
+      letter = letter || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
+    if (!(digit && letter)) out.append(text, i, j - i);
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n')) out += text[j++];
+    i = j;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool text_looks_garbled(std::string_view text) {
@@ -237,6 +261,39 @@ bool in_code_point_order(std::string_view text) {
   return chars >= 16 && 4 * climbing >= 3 * pairs;
 }
 
+// TeX source set as text (a formula left unrendered): its braces, carets
+// and backslashes are markup, not decoding debris. Known by its commands,
+// most of them common ones.
+bool is_tex_markup(std::string_view text) {
+  static constexpr std::string_view kCommands[] = {
+      "alpha",  "beta",    "gamma",  "delta",      "epsilon",    "theta",        "lambda", "mu",
+      "sigma",  "phi",     "psi",    "omega",      "kappa",      "pi",           "rho",    "tau",
+      "eta",    "xi",      "frac",   "sum",        "prod",       "int",          "sqrt",   "left",
+      "right",  "mathrm",  "mathbf", "mathbb",     "mathcal",    "boldsymbol",   "hat",    "bar",
+      "tilde",  "vec",     "cdot",   "times",      "in",         "leq",          "geq",    "neq",
+      "approx", "partial", "nabla",  "infty",      "begin",      "end",          "text",   "log",
+      "exp",    "max",     "min",    "lim",        "quad",       "operatorname", "mathop", "ldots",
+      "cdots",  "top",     "over",   "underset",   "overline",   "arg",          "sin",    "cos",
+      "det",    "forall",  "exists", "rightarrow", "Rightarrow", "leftarrow",    "mid",    "sim"};
+  std::size_t commands = 0, known = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') continue;
+    std::size_t j = i + 1;
+    while (j < text.size() && ((text[j] >= 'a' && text[j] <= 'z') || (text[j] >= 'A' && text[j] <= 'Z'))) ++j;
+    if (j - i - 1 < 2) continue;
+    ++commands;
+    const std::string_view name = text.substr(i + 1, j - i - 1);
+    for (const std::string_view c : kCommands) {
+      if (name == c) {
+        ++known;
+        break;
+      }
+    }
+    i = j - 1;
+  }
+  return known >= 2 && 2 * known >= commands;
+}
+
 }  // namespace
 
 ItemTextVerdict classify_item_text(std::string_view text, bool code) {
@@ -262,7 +319,8 @@ ItemTextVerdict classify_item_text(std::string_view text, bool code) {
     }
   });
   if (p > 0 && (longest >= 3 || (2 * p >= n && p != 1 && n >= 5))) return ItemTextVerdict::Garbled;
-  if (code ? has_latin1_debris(trimmed) : string_is_garbled(trimmed)) return ItemTextVerdict::Garbled;
+  if (code || is_tex_markup(trimmed) ? has_latin1_debris(trimmed) : string_is_garbled(trimmed))
+    return ItemTextVerdict::Garbled;
   std::uint64_t w = 0;
   std::uint64_t c1 = 0;
   const auto end_word = [&] {
@@ -347,10 +405,11 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items,
     });
     tally.chars += visible;
     const bool letters_borne_out = corroborated.contains(item.font);
-    if (!letters_borne_out) tally.stats.add_text(item.text);
+    const std::string words = letters_borne_out ? std::string() : without_code_words(item.text);
+    if (!letters_borne_out) tally.stats.add_text(words);
     const bool code = item.monospace == 1 || markdown::is_monospace_font(item.font);
     const ItemTextVerdict verdict = classify_item_text(item.text, code);
-    if (verdict != ItemTextVerdict::Garbled && !letters_borne_out) tally.clean_stats.add_text(item.text);
+    if (verdict != ItemTextVerdict::Garbled && !letters_borne_out) tally.clean_stats.add_text(words);
     switch (verdict) {
       case ItemTextVerdict::Garbled:
         tally.garbled_chars += garbled_share(item.text, code, visible);

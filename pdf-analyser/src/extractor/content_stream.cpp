@@ -1325,7 +1325,7 @@ class Interpreter {
     records.push_back(u);
   }
 
-  void show_string(Frame& f, const Operand& s) {
+  void show_uniform_string(Frame& f, const Operand& s) {
     if (!f.in_text) return;
     if (!s.is_string()) return;
     if (string_holds_stream_syntax(s.text)) {
@@ -1349,6 +1349,18 @@ class Interpreter {
     }
     if (split_at_wide_spaces(f, s.text)) return;
     show_run(f, s);
+  }
+
+  void show_string(Frame& f, const Operand& s) {
+    if (const ExtractFont* font = font_of(f); font != nullptr && s.is_string()) {
+      if (auto wide = widen_one_byte_codes(*font, s.text)) {
+        Operand copy = s;
+        copy.text = std::move(*wide);
+        show_uniform_string(f, copy);
+        return;
+      }
+    }
+    show_uniform_string(f, s);
   }
 
   // Vertical writing: each glyph is shown on its own, hanging from the
@@ -1933,6 +1945,16 @@ class Interpreter {
           if (tj[k].kind != TjElement::Kind::String) continue;
           moved[k] = marks_onto_their_letters(*font, tj[k].bytes);
           if (!moved[k].empty()) tj[k].bytes = moved[k];
+        }
+      }
+      if (font != nullptr && !font->one_byte_codes.empty()) {
+        moved.resize(tj.size());
+        for (std::size_t k = 0; k < tj.size(); ++k) {
+          if (tj[k].kind != TjElement::Kind::String) continue;
+          if (auto wide = widen_one_byte_codes(*font, tj[k].bytes)) {
+            moved[k] = std::move(*wide);
+            tj[k].bytes = moved[k];
+          }
         }
       }
       const GlyphDecoder decoder = [this, &f, font](std::string_view b) { return decode_memo(f, font, b); };
@@ -3357,7 +3379,14 @@ void append_run(PageRun& into, PageRun&& more) {
   into.rectangles.insert(into.rectangles.end(), more.rectangles.begin(), more.rectangles.end());
   into.segments.insert(into.segments.end(), more.segments.begin(), more.segments.end());
   into.stroked.insert(into.stroked.end(), more.stroked.begin(), more.stroked.end());
-  into.gid_encoded = into.gid_encoded || more.gid_encoded;
+  // The page's verdict is on its text as a whole: a run that reads nothing
+  // (a field's appearance in glyphs its map leaves out) does not send the
+  // text the page's own content reads to OCR.
+  into.unreadable_glyphs += more.unreadable_glyphs;
+  into.unmapped_font_glyphs += more.unmapped_font_glyphs;
+  into.readable_chars += more.readable_chars;
+  into.gid_encoded = into.unmapped_font_glyphs > into.readable_chars ||
+                     (into.readable_chars == 0 && into.unreadable_glyphs > 0);
   into.invisible_text_seen = into.invisible_text_seen || more.invisible_text_seen;
   into.light_text_on_unknown_paint = into.light_text_on_unknown_paint || more.light_text_on_unknown_paint;
   into.damaged_text = into.damaged_text || more.damaged_text;
@@ -3508,6 +3537,10 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   }
   show_list_choices(drawn->items, widgets.lists);
   restore_field_values(drawn->items, widgets.texts);
+  // A field's value is read from the field; glyphs of its appearance that
+  // no map reads are no text of the page left out.
+  drawn->unreadable_glyphs = 0;
+  drawn->unmapped_font_glyphs = 0;
   // A widget that showed no text (a tick drawn as a path) keeps its value.
   std::vector<std::pair<float, float>> centres;
   centres.reserve(drawn->items.size());

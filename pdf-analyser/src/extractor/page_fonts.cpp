@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -319,6 +320,45 @@ bool name_has(std::string lower, std::initializer_list<std::string_view> words) 
                      [&](std::string_view w) { return lower.find(w) != std::string::npos; });
 }
 
+// The one-byte codespace ranges of an embedded CMap that also has two-byte
+// ones. Only the first ranges of the CMap are read.
+void read_one_byte_codes(const object::Object& enc, ExtractFont& font) {
+  constexpr std::size_t kCMapLimit = 1 << 20;
+  if (!enc.is_stream()) return;
+  const object::Decoded d = enc.decode(kCMapLimit);
+  if (!d.data) return;
+  const std::string_view text = *d.data;
+  const std::size_t begin = text.find("begincodespacerange");
+  if (begin == std::string_view::npos) return;
+  const std::size_t end = text.find("endcodespacerange", begin);
+  if (end == std::string_view::npos) return;
+  std::vector<std::string> codes;
+  for (std::size_t i = begin; i < end && codes.size() < 200;) {
+    const std::size_t open = text.find('<', i);
+    if (open == std::string_view::npos || open >= end) break;
+    const std::size_t close = text.find('>', open);
+    if (close == std::string_view::npos || close >= end) break;
+    std::string hex;
+    for (std::size_t k = open + 1; k < close; ++k)
+      if (std::isxdigit(static_cast<unsigned char>(text[k]))) hex += text[k];
+    codes.push_back(std::move(hex));
+    i = close + 1;
+  }
+  bool two = false;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> one;
+  for (std::size_t k = 0; k + 1 < codes.size(); k += 2) {
+    const std::string& lo = codes[k];
+    const std::string& hi = codes[k + 1];
+    if (lo.size() == 2 && hi.size() == 2) {
+      one.emplace_back(static_cast<std::uint8_t>(std::stoul(lo, nullptr, 16)),
+                       static_cast<std::uint8_t>(std::stoul(hi, nullptr, 16)));
+    } else if (lo.size() == 4 && hi.size() == 4) {
+      two = true;
+    }
+  }
+  if (two) font.one_byte_codes = std::move(one);
+}
+
 // A composite font writes vertically when its CMap says so: a predefined
 // CMap of the vertical form ("Identity-V", "UniJIS-UCS2-V") or an embedded
 // one with writing mode 1.
@@ -371,6 +411,7 @@ std::shared_ptr<const ExtractFont> load_font(const object::Object& fd) {
     }
   }
   if (cid) read_writing_mode(fd, enc, *font);
+  if (cid) read_one_byte_codes(enc, *font);
   if (!font->vertical && subtype != "/Type3") read_mark_ink(fd, *font, cid);
   if (cid && font->to_unicode.empty()) {
     const std::string e = enc.name();
@@ -414,6 +455,26 @@ std::shared_ptr<const ExtractFont> load_font(const object::Object& fd) {
 }
 
 }  // namespace
+
+std::optional<std::string> widen_one_byte_codes(const ExtractFont& font, std::string_view bytes) {
+  if (font.one_byte_codes.empty()) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    const bool one = std::any_of(font.one_byte_codes.begin(), font.one_byte_codes.end(),
+                                 [&](const auto& r) { return b >= r.first && b <= r.second; });
+    if (one || i + 1 == bytes.size()) {
+      out += '\0';
+      out += bytes[i];
+      ++i;
+    } else {
+      out.append(bytes, i, 2);
+      i += 2;
+    }
+  }
+  return out;
+}
 
 FontMap load_fonts(const object::Object& resources, FontCache& cache) {
   FontMap out;

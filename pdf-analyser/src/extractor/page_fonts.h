@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "fonts/fonts.h"
 #include "object/document.h"
@@ -50,7 +51,15 @@ struct ExtractFont {
     float left = 0, right = 0;
   };
   std::unordered_map<std::uint32_t, MarkInk> mark_ink;
+  // A composite font whose embedded CMap mixes one- and two-byte codes: the
+  // one-byte ranges (a space of its own, so that word spacing applies).
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> one_byte_codes;
 };
+
+// A shown string of a font with one-byte codes among its two-byte ones, with
+// each one-byte code written as the two-byte code of the same value, as its
+// maps file it; none when the font has no such codes.
+std::optional<std::string> widen_one_byte_codes(const ExtractFont& font, std::string_view bytes);
 
 // Fonts by resource key; the cache shares fonts by object across the pages
 // of one document.

@@ -286,6 +286,8 @@ std::optional<std::string> decode_with_code_maps(const DecodeContext& cx,
       }
       if (!decided) {
         const bool control = t && tounicode::is_control_text(*t);
+        // A glyph that paints nothing, mapped to a control: no text lost.
+        if (control && m != nullptr && m->program_codes.contains(b)) continue;
         std::optional<std::optional<std::string>> answer;  // outer: an answer; inner none: nothing
         if (m != nullptr) {
           if (const auto c = m->chars.find(b); c != m->chars.end()) {

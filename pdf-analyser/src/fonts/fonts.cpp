@@ -710,7 +710,8 @@ SimpleFontMaps build_simple_font_map(const object::Document& document, const Fon
     if (m.base_encoding == kNoEncoding) m.base_encoding = builtin_symbol_encoding(document, font);
     apply_type1_builtin_encoding(document, font, caches, m.base_encoding, m.chars, m.texts, m.named_codes);
     if (const auto en = font_encoding_name(document, font)) m.encoding_name = base_encoding_from_name(*en);
-    m.program_codes = blank_glyph_codes(document, font, caches);
+    m.program_codes =
+        type3 ? blank_type3_codes(document, font, caches) : blank_glyph_codes(document, font, caches);
     if (m.base_encoding != kNoEncoding || m.encoding_name != kNoEncoding || !m.chars.empty() ||
         !m.texts.empty() || !m.program_codes.empty()) {
       out.maps[name] = std::move(m);

@@ -59,7 +59,7 @@ inline constexpr EncodingId kNoEncoding = 0xFF;
 struct SimpleFontMap {
   std::map<std::uint8_t, char32_t> chars;
   std::map<std::uint8_t, std::string> overrides;
-  std::set<std::uint8_t> program_codes;  // blank glyphs of the embedded program
+  std::set<std::uint8_t> program_codes;  // blank glyphs of the embedded program or glyph procedures
   std::set<std::uint8_t> named_codes;    // codes named by Differences
   std::map<std::uint8_t, std::string> texts;
   EncodingId base_encoding = kNoEncoding;

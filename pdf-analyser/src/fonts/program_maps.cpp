@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
 #include <unordered_map>
 
@@ -285,6 +286,99 @@ std::optional<tounicode::ToUnicodeCMap> map_from_mac_glyph_order(std::string_vie
   map.code_byte_length = 2;
   map.finish();
   return map;
+}
+
+namespace {
+
+// Whether a glyph procedure holds a painting operator (outside strings and
+// inline image data): fills, strokes, shadings, images, shown text.
+bool glyph_procedure_paints(std::string_view ops) {
+  static constexpr std::string_view kPainting[] = {"f", "F",  "f*", "B",  "B*", "b",  "b*", "S",
+                                                   "s", "sh", "Do", "BI", "Tj", "TJ", "'",  "\""};
+  std::size_t i = 0;
+  while (i < ops.size()) {
+    const char c = ops[i];
+    if (c == '(' || c == '<' || c == '[' || c == ']' || c == '>' || c == '/' || c == '{' || c == '}') {
+      if (c == '(') {
+        int depth = 0;
+        for (; i < ops.size(); ++i) {
+          if (ops[i] == '\\') {
+            ++i;
+          } else if (ops[i] == '(') {
+            ++depth;
+          } else if (ops[i] == ')' && --depth == 0) {
+            break;
+          }
+        }
+      } else if (c == '/') {
+        ++i;
+        while (i < ops.size() && !std::isspace(static_cast<unsigned char>(ops[i])) &&
+               std::string_view("()<>[]{}/%").find(ops[i]) == std::string_view::npos)
+          ++i;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '%') {
+      while (i < ops.size() && ops[i] != '\n' && ops[i] != '\r') ++i;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < ops.size() && !std::isspace(static_cast<unsigned char>(ops[i])) &&
+           std::string_view("()<>[]{}/%").find(ops[i]) == std::string_view::npos)
+      ++i;
+    const std::string_view token = ops.substr(start, i - start);
+    for (const std::string_view p : kPainting)
+      if (token == p) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::set<std::uint8_t> blank_type3_codes(const object::Document& document, const object::Object& font,
+                                         FontProgramCaches& caches) {
+  constexpr std::size_t kGlyphProcedureLimit = 65'536;
+  if (direct_name(font.get("/Subtype")) != "Type3") return {};
+  const auto ref = font.reference();
+  if (ref) {
+    if (const auto it = caches.blank_codes.find(*ref); it != caches.blank_codes.end()) return it->second;
+  }
+  std::set<std::uint8_t> out;
+  const auto enc = resolve_dictionary(document, font.get("/Encoding"));
+  const auto procs = resolve_dictionary(document, font.get("/CharProcs"));
+  if (enc && procs) {
+    const auto diffs = enc->get("/Differences");
+    const std::size_t n = diffs.is_array() ? std::min<std::size_t>(diffs.array_size(), 4096) : 0;
+    std::map<std::string, bool> blank_by_name;
+    std::int64_t code = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto item = diffs.array_item(i);
+      if (item.is_integer()) {
+        code = item.integer_value();
+        continue;
+      }
+      if (!item.is_name()) continue;
+      if (code >= 0 && code < 256) {
+        const std::string name = item.name();
+        auto it = blank_by_name.find(name);
+        if (it == blank_by_name.end()) {
+          const auto proc = procs->get(name);
+          const auto bytes = proc.is_stream() ? stream_bytes(proc, kGlyphProcedureLimit) : std::nullopt;
+          it = blank_by_name.emplace(name, bytes && !glyph_procedure_paints(*bytes)).first;
+        }
+        if (it->second) out.insert(static_cast<std::uint8_t>(code));
+      }
+      ++code;
+    }
+  }
+  if (ref) caches.blank_codes[*ref] = out;
+  return out;
 }
 
 std::set<std::uint8_t> blank_glyph_codes(const object::Document& document, const object::Object& font,

@@ -16,6 +16,10 @@ std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view
 // Glyph id to text of a TrueType program without cmap and glyph names whose
 // widths show the standard Macintosh glyph order.
 std::optional<tounicode::ToUnicodeCMap> map_from_mac_glyph_order(std::string_view bytes);
+// The codes of a Type 3 font whose glyph procedures paint nothing (a
+// spacer beside a ligature, a space): drawn, they show no text.
+std::set<std::uint8_t> blank_type3_codes(const object::Document& document, const object::Object& font,
+                                         FontProgramCaches& caches);
 // One-byte codes of a symbolic TrueType font whose glyphs draw nothing but advance.
 std::set<std::uint8_t> blank_glyph_codes(const object::Document& document, const object::Object& font,
                                          FontProgramCaches& caches);

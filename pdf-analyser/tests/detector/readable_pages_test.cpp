@@ -124,6 +124,11 @@ TEST(ReadablePages, TextThatDecodesIsNeverSentToOcr) {
       // cmap, set vertically and alternating with a horizontal font.
       {"fonts/vertical/vertical_tounicode.pdf",
        {"\u3084\u307e\u306e\u3046\u3048\u306b", "\u306b\u3048\u3046\u306e\u307e\u3084"}},
+      // A key's base64 lines beside prose: codes, not a substituted font.
+      {"ocr/readable/print-pgp_block.libreoffice.pdf",
+       {"If you have any suggestions to improve this policy", "-----BEGIN PGP PUBLIC KEY BLOCK-----",
+        "mQINBFXI1h0BEADZdm05GDFWvjmQKutUVb0cJKS+VR+6XU3g/YQZGC8tnIL6i7te",
+        "-----END PGP PUBLIC KEY BLOCK-----"}},
       {"ocr/readable/scatter_markers.reportlab.pdf",
        {"# Sediment depth at the northern station", "Figure 3. Depth against time over the whole survey."}},
   };

@@ -150,7 +150,12 @@ std::expected<std::string, ImportError> finish_conversion(
     if (!still.empty()) {
       // The pages with text are converted without the others; only when
       // none has text is the document refused.
-      const std::set<std::uint32_t> waiting(still.begin(), still.end());
+      // A page that waits for OCR for its image keeps, in its place, the
+      // live text it shows beside it (slides over photos, a stamp on a scan).
+      std::set<std::uint32_t> waiting(still.begin(), still.end());
+      for (const auto& page : pages->pages) {
+        if (page.needs_ocr && !blank(page.live_text)) waiting.erase(page.page_index + 1);
+      }
       std::set<std::uint32_t> readable;
       for (std::uint32_t p = 1; p <= result.page_count && p != 0; ++p) {
         if (!waiting.contains(p)) readable.insert(p);

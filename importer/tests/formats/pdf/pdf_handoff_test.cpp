@@ -90,6 +90,27 @@ TEST(PdfHandOff, ReadablePagesConvertWithoutThoseThatStillNeedOcr) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A page that waits for OCR for its image but shows live text (a slide over
+// a photo) keeps that text in its place among the readable pages; the page
+// is still named as needing OCR, and one without live text is left out.
+TEST(PdfHandOff, LiveTextOfAPageThatNeedsOcrStaysInItsPlace) {
+  SecondPass second;
+  PagesResult still;
+  still.pages = {{1, "", "scanned", true, "# Slide two\n"}, {3, "", "scanned", true, {}}};
+  still.pages_needing_ocr = {2, 4};
+  second.answer = still;
+  SelectedPass selected;
+  PdfResult readable;
+  readable.markdown = "# Slide one\n\n# Slide two\n\n# Slide three";
+  selected.answer = readable;
+  std::vector<std::string> warnings;
+  const auto r = finish_conversion(first_pass("all", {2, 4}, 5), second.fn(), selected.fn(), warnings);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "# Slide one\n\n# Slide two\n\n# Slide three\n");
+  EXPECT_EQ(selected.asked, (std::set<std::uint32_t>{1, 2, 3, 5}));
+  EXPECT_EQ(warnings, std::vector<std::string>{"pages 2, 4 of 5 need OCR"});
+}
+
 // Pages a limit kept from being read are named with their limit, one
 // warning a limit, and the rest of the document stands.
 TEST(PdfHandOff, PagesOverALimitAreNamedWithTheLimit) {
