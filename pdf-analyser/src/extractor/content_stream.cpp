@@ -3538,9 +3538,14 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   show_list_choices(drawn->items, widgets.lists);
   restore_field_values(drawn->items, widgets.texts);
   // A field's value is read from the field; glyphs of its appearance that
-  // no map reads are no text of the page left out.
-  drawn->unreadable_glyphs = 0;
-  drawn->unmapped_font_glyphs = 0;
+  // no map reads are no text of the page left out. Where no field holds a
+  // value, the appearance is all there is, and its losses still count.
+  if (std::any_of(widgets.texts.begin(), widgets.texts.end(), [](const TextWidget& w) {
+        return w.value.find_first_not_of(" \t\r\n") != std::string::npos;
+      })) {
+    drawn->unreadable_glyphs = 0;
+    drawn->unmapped_font_glyphs = 0;
+  }
   // A widget that showed no text (a tick drawn as a path) keeps its value.
   std::vector<std::pair<float, float>> centres;
   centres.reserve(drawn->items.size());
