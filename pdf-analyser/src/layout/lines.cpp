@@ -7,6 +7,7 @@
 #include "layout/layout.h"
 #include "layout/stacks.h"
 #include "layout/text_util.h"
+#include "lib/script_ranges.h"
 
 namespace pagesift::layout {
 namespace {
@@ -485,22 +486,13 @@ void lift_indent_badges(std::vector<TextLine>& lines) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-bool rtl_letter(char32_t c) {
-  return (c >= 0x0590 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFF);
-}
-
 // 'R' for an item with right-to-left letters and no others, 'L' for one
 // with letters of a left-to-right script only, 'E' for figures without
 // letters, 'N' for the rest (spaces, punctuation, both kinds of letters).
 char item_direction(const TextItem& item) {
   bool r = false, l = false, digit = false;
   for (char32_t c : text::code_points(item.text)) {
-    if (rtl_letter(c)) {
+    if (is_rtl_char(c)) {
       r = r || text::is_alpha(c);
     } else if (text::is_alpha(c)) {
       l = l || !is_cjk_char(c);
@@ -561,7 +553,7 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
   for (const TextItem& it : items) {
     for (char32_t c : text::code_points(it.text)) {
       if (!text::is_alpha(c)) continue;
-      if (rtl_letter(c)) {
+      if (is_rtl_char(c)) {
         ++r;
       } else if (!is_cjk_char(c)) {
         ++l;
@@ -589,7 +581,7 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
       rightmost = &it;
   }
   if (leftmost != nullptr && rightmost != nullptr)
-    edges_ltr = !rtl_letter(letters(*leftmost, false)) && !rtl_letter(letters(*rightmost, true));
+    edges_ltr = !is_rtl_char(letters(*leftmost, false)) && !is_rtl_char(letters(*rightmost, true));
   const bool from_left = l > 0 && l >= r && edges_ltr;
   std::stable_sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) {
     return from_left ? text::total_lt(a.x, b.x) : text::total_gt(a.x, b.x);
