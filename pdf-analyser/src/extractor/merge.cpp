@@ -207,25 +207,102 @@ bool is_presentation_form(char32_t ch) {
   return (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE);
 }
 
+// The joining a letter shows on each side, from its presentation form; a
+// plain letter shows none (a font's own letter is its isolated form).
+struct ShownJoining {
+  bool letter = false;       // a letter that joins on at least one side
+  bool transparent = false;  // a mark: joining runs across it
+  bool form = false;         // a presentation form
+  bool joins_before = false;
+  bool joins_after = false;
+  bool could_join_after = false;  // its last letter joins on both sides
+};
+
+ShownJoining shown_joining(char32_t ch, const icu::UnicodeString& letters, bool form) {
+  ShownJoining j;
+  j.form = form;
+  if (letters.isEmpty()) return j;
+  const auto type_of = [](UChar32 c) {
+    return static_cast<UJoiningType>(u_getIntPropertyValue(c, UCHAR_JOINING_TYPE));
+  };
+  UChar32 first = letters.char32At(0);
+  // Spacing forms of marks decompose to a space and the mark.
+  if (first == ' ' && letters.countChar32() > 1) first = letters.char32At(letters.moveIndex32(0, 1));
+  const UJoiningType head = type_of(first);
+  if (head == U_JT_TRANSPARENT) {
+    j.transparent = true;
+    return j;
+  }
+  if (head != U_JT_DUAL_JOINING && head != U_JT_RIGHT_JOINING) return j;
+  j.letter = true;
+  const auto shape =
+      form ? u_getIntPropertyValue(static_cast<UChar32>(ch), UCHAR_DECOMPOSITION_TYPE) : U_DT_NONE;
+  j.joins_before = shape == U_DT_FINAL || shape == U_DT_MEDIAL;
+  j.joins_after = shape == U_DT_INITIAL || shape == U_DT_MEDIAL;
+  j.could_join_after = type_of(letters.char32At(letters.length() - 1)) == U_JT_DUAL_JOINING;
+  return j;
+}
+
+// Presentation forms to the letters they show. Shaping drops a zero-width
+// non-joiner from the glyphs but leaves its trace in their forms: a letter
+// that joins on both sides, shown not joining the next letter, which is
+// shown not joining it back ("نمی‌شود": final yeh, initial sheen). There the
+// non-joiner is put back where either letter shows that the run was shaped
+// (a final or initial form), so text set all in isolated forms gains none.
+// Plain letters among the forms count as isolated ones unless a neighbour's
+// form joins them.
 std::string normalise_presentation_forms(std::string text) {
   bool any = false;
   each_char(text, [&](char32_t ch) { any = any || is_presentation_form(ch); });
   if (!any) return text;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  std::string out;
+  struct Shown {
+    char32_t ch;
+    icu::UnicodeString letters;  // empty: kept as it is
+    ShownJoining joining;
+  };
+  std::vector<Shown> shown;
   each_char(text, [&](char32_t ch) {
+    Shown s{ch, {}, {}};
     if (U_SUCCESS(status) && is_presentation_form(ch)) {
-      icu::UnicodeString s(static_cast<UChar32>(ch));
       UErrorCode st = U_ZERO_ERROR;
-      const icu::UnicodeString n = nfkc->normalize(s, st);
-      if (U_SUCCESS(st)) {
-        n.toUTF8String(out);
-        return;
-      }
+      s.letters = nfkc->normalize(icu::UnicodeString(static_cast<UChar32>(ch)), st);
+      if (U_FAILURE(st)) s.letters.remove();
     }
-    ostrel::base::append_utf8(out, ch);
+    const bool form = !s.letters.isEmpty();
+    s.joining = shown_joining(ch, form ? s.letters : icu::UnicodeString(static_cast<UChar32>(ch)), form);
+    shown.push_back(std::move(s));
   });
+  // Pairs of letters next to each other, across marks.
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  std::optional<std::size_t> last;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const ShownJoining& j = shown[i].joining;
+    if (j.transparent) continue;
+    if (j.letter && last) pairs.emplace_back(*last, i);
+    last = j.letter ? std::optional<std::size_t>(i) : std::nullopt;
+  }
+  const bool plain_isolated = std::none_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+    const ShownJoining &a = shown[p.first].joining, &b = shown[p.second].joining;
+    return (a.joins_after && !b.form) || (b.joins_before && !a.form);
+  });
+  std::vector<bool> joiner_before(shown.size(), false);
+  for (const auto& [x, y] : pairs) {
+    const ShownJoining &a = shown[x].joining, &b = shown[y].joining;
+    if (!plain_isolated && !(a.form && b.form)) continue;
+    joiner_before[y] =
+        a.could_join_after && !a.joins_after && !b.joins_before && (a.joins_before || b.joins_after);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (joiner_before[i]) ostrel::base::append_utf8(out, 0x200C);
+    if (shown[i].letters.isEmpty()) {
+      ostrel::base::append_utf8(out, shown[i].ch);
+    } else {
+      shown[i].letters.toUTF8String(out);
+    }
+  }
   return out;
 }
 

@@ -133,6 +133,17 @@ TEST(RightToLeftPrints, ANonJoinerDrawnInAnotherFaceStaysInItsWord) {
   }
 }
 
+// WeasyPrint draws a Persian word's non-joiner as no glyph, leaving it in
+// the shaped forms alone (final yeh, initial sheen); words written without
+// one stay so ("نمیشود", "بی نیم").
+TEST(RightToLeftPrints, ANonJoinerLeftOutOfTheGlyphsIsReadFromTheirForms) {
+  const std::string md = convert("text/persian_shaped_weasyprint.pdf");
+  for (const char* w : {"این کار نمی‌شود و راست‌به‌چپ است.",
+                        "کتاب‌ها را ببینید و آن‌ها را بخوانید؛",
+                        "نمیشود بی نیم‌فاصله هم نوشت."})
+    EXPECT_EQ(count(md, w), 1u) << w << "\n" << md;
+}
+
 // Chromium draws Japanese with Type 3 fonts whose matrix turns y over and
 // whose outlines lie below zero: they stand on the baseline of the Latin
 // words beside them, which keep their word gaps; LibreOffice's print and a
