@@ -100,6 +100,11 @@ TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
       // A Hebrew line with more Latin letters than Hebrew ones on a Hebrew
       // page still starts at its right end (the English page above, whose
       // line ends in a Hebrew word, reads from the left).
+      // Brackets round a Latin run, each in a run of its own, are mapped to
+      // the characters a reader sees, as those of one run are.
+      {"samples/rtl_split_brackets_libreoffice.pdf",
+       {"يوم الأحد \\[المصدر: BBC News\\] في المدينة.", "نظام لينكس (وليس Windows) بشكل جيد."},
+       {"\\]المصدر", ")وليس"}},
       {"samples/hebrew_latin_names_libreoffice.pdf",
        {"המערכת תומכת ב-PostgreSQL 15 וב-SQLite, ונבדקה על Ubuntu 22.04 ועל Debian 12."},
        {".Debian 12", "15המערכת"}},
