@@ -1214,6 +1214,29 @@ bool between_joining_letters(const std::u32string& chars, std::size_t k, char32_
   return joining(a > 0 ? chars[a - 1] : before) && joining(b < chars.size() ? chars[b] : after);
 }
 
+// Whether the runs of a row, in the order they were painted, step from the
+// right to the left, each ending where the one before starts: a print laid
+// the pieces out from the right in reading order, as WeasyPrint does the
+// coloured pieces of a Latin line inside a right-to-left block. A run
+// painted apart (a bullet drawn after its line) is no step; one painted
+// against the right end of the one before is a step the other way.
+bool painted_from_right(const std::vector<TextItem>& items, const std::vector<std::size_t>& row) {
+  std::vector<std::size_t> painted(row);
+  std::sort(painted.begin(), painted.end());
+  std::size_t leftwards = 0;
+  for (std::size_t k = 1; k < painted.size(); ++k) {
+    const TextItem& a = items[painted[k - 1]];
+    const TextItem& b = items[painted[k]];
+    if (a.kind != ItemKind::Text || b.kind != ItemKind::Text || !upright(a.rotation) || !upright(b.rotation))
+      return false;
+    const float em = std::max({a.font_size, b.font_size, 1.0f});
+    const auto abut = [&](float gap) { return gap >= -0.15f * em && gap <= 0.5f * em; };
+    if (abut(b.x - (a.x + std::max(a.width, 0.0f)))) return false;
+    leftwards += abut(a.x - (b.x + std::max(b.width, 0.0f)));
+  }
+  return leftwards > 0;
+}
+
 // Whether a rule runs between the starts of two runs of a line, across the
 // text: the border of a cell that the first run's text overflows, or that
 // stands a word space from the next cell's text.
@@ -1295,6 +1318,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
     const bool mixed = rtl_letters > 0 && ltr_letters > rtl_letters && !starts_right;
     const bool rtl = rtl_letters > 0 && !mixed;
     const bool overlap = !rtl && is_overlap_row(items, row);
+    const bool painted_leftwards = !rtl && !overlap && rtl_letters == 0 && ltr_letters > 0 &&
+                                   page_rtl > page_ltr && painted_from_right(items, row);
     if (overlap) {
       std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
         return ostrel::base::total_less(items[a].x, items[b].x);
@@ -1345,13 +1370,13 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         const float a = reduced_angle(items[i].rotation);
         return items[i].kind == ItemKind::Text && std::fabs(a - 180.0f) <= 5.0f;
       });
-      if (upside_down) std::reverse(row.begin(), row.end());
+      if (upside_down || painted_leftwards) std::reverse(row.begin(), row.end());
     }
     // Word-gap thresholds of runs drawn one character at a time.
     std::vector<float> threshold(row.size(), -1);
     std::vector<bool> unspaced_run(row.size(), false);  // Han or kana set without word gaps
     std::vector<float> run_spacing(row.size(), 0);      // such a run's usual gap, in points
-    if (!rtl && !overlap) {
+    if (!rtl && !overlap && !painted_leftwards) {
       // Each item belongs to at most one scanned run, so rows stay linear.
       std::size_t next_start = 0;
       for (std::size_t k = 0; k < row.size(); ++k) {
@@ -1440,6 +1465,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         out.back().text += cleaned;
       } else {
         current.text = map_bracket_pieces(normalise_presentation_forms(std::move(cleaned)));
+        current.laid_from_right = painted_leftwards;
         out.push_back(std::move(current));
       }
       abutting = following.empty() || out.back().text.empty() ? 0 : last_char(out.back().text);
@@ -1455,8 +1481,9 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         const bool leftwards = mixed && has_rtl_letter(next.text) && !current.text.empty() &&
                                is_rtl_char(last_char(current.text)) &&
                                next.x + next.width <= left + 0.1f * std::max(next.font_size, 1.0f);
-        const float gap = rtl         ? std::max(left - std::max(next.x, next.x + next.width),
-                                                 std::min(next.x, next.x + next.width) - right_edge)
+        const float gap = rtl || painted_leftwards
+                              ? std::max(left - std::max(next.x, next.x + next.width),
+                                         std::min(next.x, next.x + next.width) - right_edge)
                           : leftwards ? left - (next.x + next.width)
                                       : next.x - right_edge;
         if (can_join(current, next, gap, overlap, turned_ok) &&

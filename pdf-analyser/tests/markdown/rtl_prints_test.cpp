@@ -105,6 +105,11 @@ TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
       {"samples/rtl_split_brackets_libreoffice.pdf",
        {"يوم الأحد \\[المصدر: BBC News\\] في المدينة.", "نظام لينكس (وليس Windows) بشكل جيد."},
        {"\\]المصدر", ")وليس"}},
+      // Latin cells of a right-to-left page, tagged from the right, read
+      // from the right, each from its left, its colon back after its word.
+      {"samples/rtl_page_latin_row_chromium.pdf",
+       {"Source: Optimized for A.Reader pdfcpu: v0.13.0 dev"},
+       {":Source", "dev Optimized"}},
       {"samples/hebrew_latin_names_libreoffice.pdf",
        {"המערכת תומכת ב-PostgreSQL 15 וב-SQLite, ונבדקה על Ubuntu 22.04 ועל Debian 12."},
        {".Debian 12", "15המערכת"}},
@@ -147,6 +152,18 @@ TEST(RightToLeftPrints, ANonJoinerLeftOutOfTheGlyphsIsReadFromTheirForms) {
                         "کتاب‌ها را ببینید و آن‌ها را بخوانید؛",
                         "نمیشود بی نیم‌فاصله هم نوشت."})
     EXPECT_EQ(count(md, w), 1u) << w << "\n" << md;
+}
+
+// WeasyPrint lays the coloured pieces of a Latin line in a right-to-left
+// block out from the right, each painted left of the one before: they read
+// in that order. Chromium lays the same lines out from the left.
+TEST(RightToLeftPrints, LatinPiecesLaidOutFromTheRightReadInTheirOrder) {
+  for (const char* file : {"text/rtl_code_weasyprint.pdf", "text/rtl_code_chromium.pdf"}) {
+    const std::string md = convert(file);
+    for (const char* line : {"from toolkit import Client\n", "client = Client(timeout=30)\n",
+                             "print(client.status())\n", "A: Lydia and undefined", "B: 21 and ReferenceError"})
+      EXPECT_EQ(count(md, line), 1u) << file << ": " << line << "\n" << md;
+  }
 }
 
 // Chromium draws Japanese with Type 3 fonts whose matrix turns y over and
