@@ -160,8 +160,9 @@ TEST(RightToLeftPrints, ANonJoinerLeftOutOfTheGlyphsIsReadFromTheirForms) {
 TEST(RightToLeftPrints, LatinPiecesLaidOutFromTheRightReadInTheirOrder) {
   for (const char* file : {"text/rtl_code_weasyprint.pdf", "text/rtl_code_chromium.pdf"}) {
     const std::string md = convert(file);
-    for (const char* line : {"from toolkit import Client\n", "client = Client(timeout=30)\n",
-                             "print(client.status())\n", "A: Lydia and undefined", "B: 21 and ReferenceError"})
+    for (const char* line :
+         {"from toolkit import Client\n", "client = Client(timeout=30)\n", "print(client.status())\n",
+          "A: Lydia and undefined", "B: 21 and ReferenceError"})
       EXPECT_EQ(count(md, line), 1u) << file << ": " << line << "\n" << md;
   }
 }
