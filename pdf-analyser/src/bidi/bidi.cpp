@@ -71,11 +71,20 @@ char32_t mirrored(char32_t c, std::uint8_t level) {
   return m == kNoMirror ? c : m;
 }
 
+}  // namespace
+
+char32_t bidi_mirror_char(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  if (!u_isMirrored(u)) return kNoMirror;
+  const UChar32 m = u_charMirror(u);
+  return m == u ? kNoMirror : static_cast<char32_t>(m);
+}
+
 // Brackets of the visual text that already hold the characters a reader
 // sees: a closing bracket left of its opening one around right-to-left
 // letters (LibreOffice maps the mirrored glyph back to the character it
 // stands for). They take the place of their cluster and are not mirrored.
-std::vector<bool> turned_brackets(const std::u32string& chars) {
+std::vector<bool> turned_brackets(std::u32string_view chars) {
   const std::size_t n = chars.size();
   std::vector<bool> paired(n, false), turned(n, false);
   const auto type_of = [&](std::size_t i) {
@@ -117,15 +126,6 @@ std::vector<bool> turned_brackets(const std::u32string& chars) {
     }
   }
   return turned;
-}
-
-}  // namespace
-
-char32_t bidi_mirror_char(char32_t c) {
-  const auto u = static_cast<UChar32>(c);
-  if (!u_isMirrored(u)) return kNoMirror;
-  const UChar32 m = u_charMirror(u);
-  return m == u ? kNoMirror : static_cast<char32_t>(m);
 }
 
 std::vector<std::uint8_t> resolve_bidi_levels(const std::vector<BidiChar>& chars, bool rtl,
@@ -172,7 +172,7 @@ std::vector<std::uint8_t> resolve_bidi_levels(const std::vector<BidiChar>& chars
   return out;
 }
 
-std::u32string reorder_rtl_chars(std::u32string_view in, bool rtl) {
+std::u32string reorder_rtl_chars(std::u32string_view in, bool rtl, const std::vector<bool>& kept) {
   if (in.empty()) return {};
   std::vector<BidiChar> records;
   records.reserve(in.size());
@@ -183,7 +183,10 @@ std::u32string reorder_rtl_chars(std::u32string_view in, bool rtl) {
   const auto turned = turned_brackets(chars);
   std::u32string out;
   out.reserve(in.size());
-  for (std::size_t i : order) out.push_back(turned[i] ? chars[i] : mirrored(chars[i], levels[i]));
+  for (std::size_t i : order) {
+    const bool keep = turned[i] || (i < kept.size() && kept[i]);
+    out.push_back(keep ? chars[i] : mirrored(chars[i], levels[i]));
+  }
   return out;
 }
 
@@ -201,7 +204,7 @@ bool mostly_rtl(std::string_view text) {
   return right > 0 && right >= left;
 }
 
-std::string reorder_rtl_string(std::string_view text, bool rtl) {
+std::string reorder_rtl_string(std::string_view text, bool rtl, const std::vector<bool>& kept) {
   std::u32string chars;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -212,7 +215,7 @@ std::string reorder_rtl_string(std::string_view text, bool rtl) {
     pos += len;
   }
   std::string out;
-  for (char32_t c : reorder_rtl_chars(chars, rtl)) ostrel::base::append_utf8(out, c);
+  for (char32_t c : reorder_rtl_chars(chars, rtl, kept)) ostrel::base::append_utf8(out, c);
   return out;
 }
 

@@ -30,8 +30,15 @@ std::vector<std::uint8_t> resolve_bidi_levels(const std::vector<BidiChar>& chars
 // sentence with an Arabic phrase in it keeps a left-to-right paragraph.
 bool mostly_rtl(std::string_view text);
 
-std::u32string reorder_rtl_chars(std::u32string_view chars, bool rtl);
-std::string reorder_rtl_string(std::string_view text, bool rtl);
+// Brackets of a visual-order text that already hold the characters a reader
+// sees: a closing bracket left of its opening one around right-to-left
+// letters. One flag per code point.
+std::vector<bool> turned_brackets(std::u32string_view chars);
+
+// `kept`, one flag per code point (or empty): characters that keep their
+// own form, as turned brackets do (one whose partner is in another run).
+std::u32string reorder_rtl_chars(std::u32string_view chars, bool rtl, const std::vector<bool>& kept = {});
+std::string reorder_rtl_string(std::string_view text, bool rtl, const std::vector<bool>& kept = {});
 
 // Visual order in, logical order out; each record keeps its source and its
 // character, mirrored where its level is odd.

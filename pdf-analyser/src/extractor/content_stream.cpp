@@ -2820,13 +2820,63 @@ class Interpreter {
       rtl_items_.insert(rtl_items_.end(), forward.begin(), forward.end());
     }
     const std::vector<bool> rtl_lines = rtl_lines_of_mixed_runs();
+    const std::vector<std::vector<bool>> kept = brackets_turned_across_runs();
     for (std::size_t k = 0; k < rtl_items_.size(); ++k) {
       const std::size_t i = rtl_items_[k];
       if (i >= result_.items.size()) continue;
       TextItem& item = result_.items[i];
-      item.text = bidi::reorder_rtl_string(item.text, bidi::mostly_rtl(item.text) || rtl_lines[k]);
+      item.text = bidi::reorder_rtl_string(item.text, bidi::mostly_rtl(item.text) || rtl_lines[k], kept[k]);
     }
     result_.logical_order = !rtl_items_.empty() || drawn_logical_;
+  }
+
+  // Brackets turned as a reader sees them (see bidi::turned_brackets) whose
+  // partner stands in another run of the line: LibreOffice draws "[المصدر:"
+  // and "]" as two runs round the Latin "BBC News". Per entry of
+  // `rtl_items_`, a flag per code point of its text (empty for none).
+  std::vector<std::vector<bool>> brackets_turned_across_runs() const {
+    std::vector<std::vector<bool>> out(rtl_items_.size());
+    std::vector<std::size_t> runs;  // entries of `rtl_items_`, upright, by baseline then x
+    for (std::size_t k = 0; k < rtl_items_.size(); ++k) {
+      const std::size_t i = rtl_items_[k];
+      if (i < result_.items.size() && upright(result_.items[i].rotation) && result_.items[i].font_size > 0)
+        runs.push_back(k);
+    }
+    const auto item = [&](std::size_t k) -> const TextItem& { return result_.items[rtl_items_[k]]; };
+    std::stable_sort(runs.begin(), runs.end(), [&](std::size_t a, std::size_t b) {
+      return ostrel::base::total_less(item(a).y, item(b).y);
+    });
+    std::size_t from = 0;
+    while (from < runs.size()) {
+      const TextItem& first = item(runs[from]);
+      std::size_t to = from + 1;
+      while (to < runs.size() && std::fabs(item(runs[to]).y - first.y) <= 0.2f * first.font_size) ++to;
+      if (to - from >= 2) {
+        std::vector<std::size_t> line(runs.begin() + static_cast<std::ptrdiff_t>(from),
+                                      runs.begin() + static_cast<std::ptrdiff_t>(to));
+        std::stable_sort(line.begin(), line.end(), [&](std::size_t a, std::size_t b) {
+          return ostrel::base::total_less(item(a).x, item(b).x);
+        });
+        std::u32string chars;
+        std::vector<std::size_t> starts;
+        for (std::size_t k : line) {
+          starts.push_back(chars.size());
+          chars += code_points(item(k).text);
+          chars.push_back(U' ');
+        }
+        const std::vector<bool> turned = bidi::turned_brackets(chars);
+        for (std::size_t n = 0; n < line.size(); ++n) {
+          const std::size_t end = n + 1 < line.size() ? starts[n + 1] - 1 : chars.size() - 1;
+          if (std::none_of(turned.begin() + static_cast<std::ptrdiff_t>(starts[n]),
+                           turned.begin() + static_cast<std::ptrdiff_t>(end), [](bool t) { return t; }))
+            continue;
+          out[line[n]].assign(turned.begin() + static_cast<std::ptrdiff_t>(starts[n]),
+                              turned.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+      }
+      from = to;
+    }
+    return out;
   }
 
   // A run in visual order holding more Latin letters than right-to-left

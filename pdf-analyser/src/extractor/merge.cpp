@@ -207,25 +207,102 @@ bool is_presentation_form(char32_t ch) {
   return (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE);
 }
 
+// The joining a letter shows on each side, from its presentation form; a
+// plain letter shows none (a font's own letter is its isolated form).
+struct ShownJoining {
+  bool letter = false;       // a letter that joins on at least one side
+  bool transparent = false;  // a mark: joining runs across it
+  bool form = false;         // a presentation form
+  bool joins_before = false;
+  bool joins_after = false;
+  bool could_join_after = false;  // its last letter joins on both sides
+};
+
+ShownJoining shown_joining(char32_t ch, const icu::UnicodeString& letters, bool form) {
+  ShownJoining j;
+  j.form = form;
+  if (letters.isEmpty()) return j;
+  const auto type_of = [](UChar32 c) {
+    return static_cast<UJoiningType>(u_getIntPropertyValue(c, UCHAR_JOINING_TYPE));
+  };
+  UChar32 first = letters.char32At(0);
+  // Spacing forms of marks decompose to a space and the mark.
+  if (first == ' ' && letters.countChar32() > 1) first = letters.char32At(letters.moveIndex32(0, 1));
+  const UJoiningType head = type_of(first);
+  if (head == U_JT_TRANSPARENT) {
+    j.transparent = true;
+    return j;
+  }
+  if (head != U_JT_DUAL_JOINING && head != U_JT_RIGHT_JOINING) return j;
+  j.letter = true;
+  const auto shape =
+      form ? u_getIntPropertyValue(static_cast<UChar32>(ch), UCHAR_DECOMPOSITION_TYPE) : U_DT_NONE;
+  j.joins_before = shape == U_DT_FINAL || shape == U_DT_MEDIAL;
+  j.joins_after = shape == U_DT_INITIAL || shape == U_DT_MEDIAL;
+  j.could_join_after = type_of(letters.char32At(letters.length() - 1)) == U_JT_DUAL_JOINING;
+  return j;
+}
+
+// Presentation forms to the letters they show. Shaping drops a zero-width
+// non-joiner from the glyphs but leaves its trace in their forms: a letter
+// that joins on both sides, shown not joining the next letter, which is
+// shown not joining it back ("نمی‌شود": final yeh, initial sheen). There the
+// non-joiner is put back where either letter shows that the run was shaped
+// (a final or initial form), so text set all in isolated forms gains none.
+// Plain letters among the forms count as isolated ones unless a neighbour's
+// form joins them.
 std::string normalise_presentation_forms(std::string text) {
   bool any = false;
   each_char(text, [&](char32_t ch) { any = any || is_presentation_form(ch); });
   if (!any) return text;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  std::string out;
+  struct Shown {
+    char32_t ch;
+    icu::UnicodeString letters;  // empty: kept as it is
+    ShownJoining joining;
+  };
+  std::vector<Shown> shown;
   each_char(text, [&](char32_t ch) {
+    Shown s{ch, {}, {}};
     if (U_SUCCESS(status) && is_presentation_form(ch)) {
-      icu::UnicodeString s(static_cast<UChar32>(ch));
       UErrorCode st = U_ZERO_ERROR;
-      const icu::UnicodeString n = nfkc->normalize(s, st);
-      if (U_SUCCESS(st)) {
-        n.toUTF8String(out);
-        return;
-      }
+      s.letters = nfkc->normalize(icu::UnicodeString(static_cast<UChar32>(ch)), st);
+      if (U_FAILURE(st)) s.letters.remove();
     }
-    ostrel::base::append_utf8(out, ch);
+    const bool form = !s.letters.isEmpty();
+    s.joining = shown_joining(ch, form ? s.letters : icu::UnicodeString(static_cast<UChar32>(ch)), form);
+    shown.push_back(std::move(s));
   });
+  // Pairs of letters next to each other, across marks.
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  std::optional<std::size_t> last;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const ShownJoining& j = shown[i].joining;
+    if (j.transparent) continue;
+    if (j.letter && last) pairs.emplace_back(*last, i);
+    last = j.letter ? std::optional<std::size_t>(i) : std::nullopt;
+  }
+  const bool plain_isolated = std::none_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+    const ShownJoining &a = shown[p.first].joining, &b = shown[p.second].joining;
+    return (a.joins_after && !b.form) || (b.joins_before && !a.form);
+  });
+  std::vector<bool> joiner_before(shown.size(), false);
+  for (const auto& [x, y] : pairs) {
+    const ShownJoining &a = shown[x].joining, &b = shown[y].joining;
+    if (!plain_isolated && !(a.form && b.form)) continue;
+    joiner_before[y] =
+        a.could_join_after && !a.joins_after && !b.joins_before && (a.joins_before || b.joins_after);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (joiner_before[i]) ostrel::base::append_utf8(out, 0x200C);
+    if (shown[i].letters.isEmpty()) {
+      ostrel::base::append_utf8(out, shown[i].ch);
+    } else {
+      shown[i].letters.toUTF8String(out);
+    }
+  }
   return out;
 }
 
@@ -1146,6 +1223,29 @@ bool between_joining_letters(const std::u32string& chars, std::size_t k, char32_
   return joining(a > 0 ? chars[a - 1] : before) && joining(b < chars.size() ? chars[b] : after);
 }
 
+// Whether the runs of a row, in the order they were painted, step from the
+// right to the left, each ending where the one before starts: a print laid
+// the pieces out from the right in reading order, as WeasyPrint does the
+// coloured pieces of a Latin line inside a right-to-left block. A run
+// painted apart (a bullet drawn after its line) is no step; one painted
+// against the right end of the one before is a step the other way.
+bool painted_from_right(const std::vector<TextItem>& items, const std::vector<std::size_t>& row) {
+  std::vector<std::size_t> painted(row);
+  std::sort(painted.begin(), painted.end());
+  std::size_t leftwards = 0;
+  for (std::size_t k = 1; k < painted.size(); ++k) {
+    const TextItem& a = items[painted[k - 1]];
+    const TextItem& b = items[painted[k]];
+    if (a.kind != ItemKind::Text || b.kind != ItemKind::Text || !upright(a.rotation) || !upright(b.rotation))
+      return false;
+    const float em = std::max({a.font_size, b.font_size, 1.0f});
+    const auto abut = [&](float gap) { return gap >= -0.15f * em && gap <= 0.5f * em; };
+    if (abut(b.x - (a.x + std::max(a.width, 0.0f)))) return false;
+    leftwards += abut(a.x - (b.x + std::max(b.width, 0.0f)));
+  }
+  return leftwards > 0;
+}
+
 // Whether a rule runs between the starts of two runs of a line, across the
 // text: the border of a cell that the first run's text overflows, or that
 // stands a word space from the next cell's text.
@@ -1256,6 +1356,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
     const bool mixed = rtl_letters > 0 && ltr_letters > rtl_letters && !starts_right;
     const bool rtl = rtl_letters > 0 && !mixed;
     const bool overlap = !rtl && is_overlap_row(items, row);
+    const bool painted_leftwards = !rtl && !overlap && rtl_letters == 0 && ltr_letters > 0 &&
+                                   page_rtl > page_ltr && painted_from_right(items, row);
     if (overlap) {
       std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
         return ostrel::base::total_less(items[a].x, items[b].x);
@@ -1306,13 +1408,13 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         const float a = reduced_angle(items[i].rotation);
         return items[i].kind == ItemKind::Text && std::fabs(a - 180.0f) <= 5.0f;
       });
-      if (upside_down) std::reverse(row.begin(), row.end());
+      if (upside_down || painted_leftwards) std::reverse(row.begin(), row.end());
     }
     // Word-gap thresholds of runs drawn one character at a time.
     std::vector<float> threshold(row.size(), -1);
     std::vector<bool> unspaced_run(row.size(), false);  // Han or kana set without word gaps
     std::vector<float> run_spacing(row.size(), 0);      // such a run's usual gap, in points
-    if (!rtl && !overlap) {
+    if (!rtl && !overlap && !painted_leftwards) {
       // Each item belongs to at most one scanned run, so rows stay linear.
       std::size_t next_start = 0;
       for (std::size_t k = 0; k < row.size(); ++k) {
@@ -1401,6 +1503,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         out.back().text += cleaned;
       } else {
         current.text = map_bracket_pieces(normalise_presentation_forms(std::move(cleaned)));
+        current.laid_from_right = painted_leftwards;
         out.push_back(std::move(current));
       }
       abutting = following.empty() || out.back().text.empty() ? 0 : last_char(out.back().text);
@@ -1416,8 +1519,9 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         const bool leftwards = mixed && has_rtl_letter(next.text) && !current.text.empty() &&
                                is_rtl_char(last_char(current.text)) &&
                                next.x + next.width <= left + 0.1f * std::max(next.font_size, 1.0f);
-        const float gap = rtl         ? std::max(left - std::max(next.x, next.x + next.width),
-                                                 std::min(next.x, next.x + next.width) - right_edge)
+        const float gap = rtl || painted_leftwards
+                              ? std::max(left - std::max(next.x, next.x + next.width),
+                                         std::min(next.x, next.x + next.width) - right_edge)
                           : leftwards ? left - (next.x + next.width)
                                       : next.x - right_edge;
         if (can_join(current, next, gap, overlap, turned_ok) &&

@@ -54,6 +54,9 @@ struct TextItem {
   bool field_content = false;
   // A mark drawn by itself stands at the middle of its ink, not at its pen.
   bool mark_at_ink = false;
+  // A Latin run of a right-to-left page that its row lays out from the right
+  // in reading order (its runs painted leftwards, one against the next).
+  bool laid_from_right = false;
 
   // 0 proportional, 1 monospaced, 2 unknown, or kSpacedToPitch, kLetterSpaced
   std::uint8_t monospace = 2;

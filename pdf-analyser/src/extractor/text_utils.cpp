@@ -68,11 +68,6 @@ std::string push_without_controls(std::string_view text) {
   return out;
 }
 
-bool is_rtl_char(char32_t c) {
-  return (c >= 0x0590 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFF);
-}
-
 bool has_rtl_letter(std::string_view text) { return rtl_letters(text, 1) >= 1; }
 bool has_two_rtl_letters(std::string_view text) { return rtl_letters(text, 2) >= 2; }
 
@@ -84,8 +79,7 @@ bool is_ltr_word_char(char32_t c) {
     alnum = t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
   }
   if (!alnum) return false;
-  return !((c >= 0x0590 && c <= 0x083F) || (c >= 0x0840 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) ||
-           (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF));
+  return !is_rtl_char(c);
 }
 
 float estimate_string_advance(std::string_view bytes, bool two_byte, float size, float tc, float tw) {

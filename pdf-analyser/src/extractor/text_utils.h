@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/script_ranges.h"
+
 namespace pagesift {
 
 // Shown text made fit for an item: controls removed, invisible format
 // characters dropped, typographic spaces made plain, Latin ligatures spelled out.
 std::string push_without_controls(std::string_view text);
 
-bool is_rtl_char(char32_t c);
 bool has_rtl_letter(std::string_view text);
 bool has_two_rtl_letters(std::string_view text);
 

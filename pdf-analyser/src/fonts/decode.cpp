@@ -11,6 +11,7 @@
 #include "fonts/fonts.h"
 #include "fonts/glyph_names.h"
 #include "fonts/internal.h"
+#include "lib/script_ranges.h"
 
 namespace pagesift::fonts {
 namespace {
@@ -63,10 +64,7 @@ bool usable(const std::optional<std::string>& t) {
   return t && !t->empty() && !tounicode::is_control_text(*t) && t->find(kReplacement) == std::string::npos;
 }
 
-bool is_rtl(char32_t c) {
-  return (c >= 0x590 && c <= 0x8FF && !(c >= 0x860 && c <= 0x89F)) || (c >= 0xFB1D && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFF);
-}
+bool is_rtl(char32_t c) { return is_rtl_char(c); }
 
 std::string lower_ascii(std::string_view s) {
   std::string out(s);

@@ -7,6 +7,7 @@
 #include "layout/layout.h"
 #include "layout/stacks.h"
 #include "layout/text_util.h"
+#include "lib/script_ranges.h"
 
 namespace pagesift::layout {
 namespace {
@@ -485,22 +486,13 @@ void lift_indent_badges(std::vector<TextLine>& lines) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-bool rtl_letter(char32_t c) {
-  return (c >= 0x0590 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFF);
-}
-
 // 'R' for an item with right-to-left letters and no others, 'L' for one
 // with letters of a left-to-right script only, 'E' for figures without
 // letters, 'N' for the rest (spaces, punctuation, both kinds of letters).
 char item_direction(const TextItem& item) {
   bool r = false, l = false, digit = false;
   for (char32_t c : text::code_points(item.text)) {
-    if (rtl_letter(c)) {
+    if (is_rtl_char(c)) {
       r = r || text::is_alpha(c);
     } else if (text::is_alpha(c)) {
       l = l || !is_cjk_char(c);
@@ -539,6 +531,39 @@ void turn_runs(std::vector<TextItem>& items, char d) {
   }
 }
 
+// Whether a Latin line's runs, each tagged as a piece of content of its
+// own, were tagged from the right to the left: the print laid them out
+// from the right in reading order, as Chromium does the cells of a
+// right-to-left row. Untagged runs, or runs tagged from the left, read from
+// the left.
+bool tagged_from_right(const std::vector<TextItem>& items) {
+  if (items.size() < 2) return false;
+  std::vector<const TextItem*> by_x;
+  for (const TextItem& it : items) {
+    if (!it.mcid) return false;
+    by_x.push_back(&it);
+  }
+  std::stable_sort(by_x.begin(), by_x.end(),
+                   [](const TextItem* a, const TextItem* b) { return text::total_gt(a->x, b->x); });
+  for (std::size_t k = 1; k < by_x.size(); ++k) {
+    if (!(*by_x[k]->mcid > *by_x[k - 1]->mcid)) return false;
+  }
+  return true;
+}
+
+// A Latin run laid out in a right-to-left row shows its closing punctuation
+// at its left (":Source"): it is put back after the words ("Source:").
+void end_punctuation_last(TextItem& item) {
+  const std::string& t = item.text;
+  std::size_t n = 0;
+  while (n < t.size() && n < 3 && std::string_view(":;,.!?").find(t[n]) != std::string_view::npos) ++n;
+  if (n == 0 || n >= t.size() || !std::isalpha(static_cast<unsigned char>(t[n]))) return;
+  for (char32_t c : text::code_points(t)) {
+    if (is_rtl_char(c)) return;
+  }
+  item.text = t.substr(n) + t.substr(0, n);
+}
+
 }  // namespace
 
 void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
@@ -561,7 +586,7 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
   for (const TextItem& it : items) {
     for (char32_t c : text::code_points(it.text)) {
       if (!text::is_alpha(c)) continue;
-      if (rtl_letter(c)) {
+      if (is_rtl_char(c)) {
         ++r;
       } else if (!is_cjk_char(c)) {
         ++l;
@@ -589,8 +614,16 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
       rightmost = &it;
   }
   if (leftmost != nullptr && rightmost != nullptr)
-    edges_ltr = !rtl_letter(letters(*leftmost, false)) && !rtl_letter(letters(*rightmost, true));
+    edges_ltr = !is_rtl_char(letters(*leftmost, false)) && !is_rtl_char(letters(*rightmost, true));
   const bool from_left = l > 0 && l >= r && edges_ltr;
+  const bool laid_from_right =
+      std::all_of(items.begin(), items.end(), [](const TextItem& it) { return it.laid_from_right; });
+  if (from_left && r == 0 && items.size() > 1 && (laid_from_right || tagged_from_right(items))) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TextItem& a, const TextItem& b) { return text::total_gt(a.x, b.x); });
+    for (TextItem& it : items) end_punctuation_last(it);
+    return;
+  }
   std::stable_sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) {
     return from_left ? text::total_lt(a.x, b.x) : text::total_gt(a.x, b.x);
   });

@@ -9,6 +9,7 @@
 #include "layout/layout.h"
 #include "layout/stacks.h"
 #include "layout/text_util.h"
+#include "lib/script_ranges.h"
 
 namespace pagesift::layout {
 namespace {
@@ -29,9 +30,7 @@ bool page_is_rtl(const std::vector<TextItem>& items) {
     for (char32_t c : text::code_points(it.text)) {
       if (!text::is_alpha(c)) continue;
       if (c >= 0x300 && c <= 0x36F) continue;
-      const bool r = (c >= 0x0590 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) ||
-                     (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
-      if (r) {
+      if (is_rtl_char(c)) {
         ++rtl;
       } else if (!is_cjk_char(c)) {
         ++other;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "layout/text_util.h"
+#include "lib/script_ranges.h"
 #include "markdown/convert_passes.h"
 #include "markdown/internal.h"
 
@@ -16,15 +17,11 @@ namespace pagesift::markdown {
 
 namespace {
 
-bool right_to_left_letter(char32_t c) {
-  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
-}
-
 // A line read from the right: more of its letters are Hebrew or Arabic.
 bool reads_from_right(std::string_view text) {
   std::size_t rtl = 0, other = 0;
   for (char32_t c : text::code_points(text)) {
-    if (right_to_left_letter(c)) {
+    if (is_rtl_char(c)) {
       ++rtl;
     } else if (text::is_alpha(c)) {
       ++other;

@@ -12,16 +12,6 @@
 #include "lib/script_ranges.h"
 
 namespace pagesift::tables::heur {
-namespace {
-
-bool in_ranges(char32_t c, std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
-  for (const auto& [a, b] : ranges) {
-    if (c >= a && c <= b) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool cell_is_rtl(const std::vector<const TextItem*>& items) {
   std::size_t rtl = 0, ltr = 0;
@@ -31,17 +21,7 @@ bool cell_is_rtl(const std::vector<const TextItem*>& items) {
       if (!u_isUAlphabetic(u)) continue;
       const auto mask = U_GET_GC_MASK(u);
       if (mask & (U_GC_MN_MASK | U_GC_MC_MASK | U_GC_ME_MASK)) continue;
-      if (in_ranges(c, {{0x0590, 0x05FF},
-                        {0x0600, 0x06FF},
-                        {0x0700, 0x074F},
-                        {0x0750, 0x077F},
-                        {0x0780, 0x07FF},
-                        {0x0800, 0x083F},
-                        {0x0840, 0x085F},
-                        {0x08A0, 0x08FF},
-                        {0xFB1D, 0xFB4F},
-                        {0xFB50, 0xFDFF},
-                        {0xFE70, 0xFEFF}})) {
+      if (is_rtl_char(c)) {
         ++rtl;
       } else if (!is_east_asian(c)) {
         ++ltr;

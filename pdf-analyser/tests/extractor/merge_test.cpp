@@ -149,6 +149,33 @@ TEST(Merge, CombiningMarksAndPresentationForms) {
   EXPECT_EQ(texts(merge_page_items({glyphs("\uFB01", 100, 500, 5)})), Texts{"\uFB01"});
 }
 
+// Shaping leaves a non-joiner out of the glyphs; the forms show where it
+// stood. Plain letters among shaped ones are their isolated forms, unless a
+// form joins them; text all in isolated forms shows no shaping.
+TEST(Merge, ShapedFormsGiveBackTheNonJoinerTheyShow) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      // Initial noon, medial meem, final yeh | initial sheen, final waw, dal.
+      {"\uFEE7\uFEE4\uFBFD\uFEB7\uFEEE\u062F", "\u0646\u0645\u06CC\u200C\u0634\u0648\u062F"},
+      // The same word joined throughout: no non-joiner.
+      {"\uFEE7\uFEE4\uFBFF\uFEB8\uFEEE\u062F", "\u0646\u0645\u06CC\u0634\u0648\u062F"},
+      // A plain (isolated) beh, then initial heh, final alef.
+      {"\uFE8E\u0628\uFEEB\uFE8E", "\u0627\u0628\u200C\u0647\u0627"},
+      // An alef never joins the next letter.
+      {"\uFE91\uFE8E\uFE91\uFEEA", "\u0628\u0627\u0628\u0647"},
+      // All isolated: not shaped at all.
+      {"\uFEE5\uFEE1\uFBFC", "\u0646\u0645\u06CC"},
+      // A plain heh that an initial beh joins: plain letters tell nothing.
+      {"\uFE91\u0647 \u0628\uFEEB\uFE8E", "\u0628\u0647 \u0628\u0647\u0627"},
+      // A mark between the letters changes nothing.
+      {"\uFEE7\uFEE4\uFBFD\u064E\uFEB7\uFEEE\u062F", "\u0646\u0645\u06CC\u064E\u200C\u0634\u0648\u062F"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(texts(merge_page_items({glyphs(c.in, 100, 500, 30)})), Texts{c.out}) << c.in;
+}
+
 TEST(Merge, SpacingAccentsComposeIntoTheLetterUnderThem) {
   const auto letter = [](const char* t, float x, float w) {
     TextItem i = glyphs(t, x, 500, w);

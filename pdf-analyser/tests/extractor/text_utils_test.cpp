@@ -24,6 +24,17 @@ TEST(ShownText, NoncharactersAreDropped) {
   for (const auto& c : cases) EXPECT_EQ(push_without_controls(c.in), c.out) << c.in;
 }
 
+// Right-to-left: every block of bidi class R or AL, and nothing else.
+TEST(ShownText, RightToLeftScriptsByTheirBlocks) {
+  for (char32_t c :
+       {U'\u05D0', U'\u0627', U'\u0710', U'\u0780', U'\u07CA', U'\u0800', U'\u0840', U'\u0860', U'\u0870',
+        U'\u08A0', U'\uFB1D', U'\uFB50', U'\uFDF2', U'\uFEFC', U'\U00010900', U'\U0001E900'})
+    EXPECT_TRUE(is_rtl_char(c)) << std::hex << static_cast<unsigned>(c);
+  for (char32_t c :
+       {U'a', U'\u058F', U'\u0900', U'\uFB1C', U'\uFDD0', U'\uFE6F', U'\uFEFF', U'\U00011000', U'\U0001F000'})
+    EXPECT_FALSE(is_rtl_char(c)) << std::hex << static_cast<unsigned>(c);
+}
+
 // A name shown to a reader (a radio button's export name): its escapes are
 // bytes, read as UTF-8, else as PDFDocEncoding.
 TEST(TextStrings, NamesReadWithTheirEscapesDecoded) {

@@ -100,6 +100,16 @@ TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
       // A Hebrew line with more Latin letters than Hebrew ones on a Hebrew
       // page still starts at its right end (the English page above, whose
       // line ends in a Hebrew word, reads from the left).
+      // Brackets round a Latin run, each in a run of its own, are mapped to
+      // the characters a reader sees, as those of one run are.
+      {"samples/rtl_split_brackets_libreoffice.pdf",
+       {"يوم الأحد \\[المصدر: BBC News\\] في المدينة.", "نظام لينكس (وليس Windows) بشكل جيد."},
+       {"\\]المصدر", ")وليس"}},
+      // Latin cells of a right-to-left page, tagged from the right, read
+      // from the right, each from its left, its colon back after its word.
+      {"samples/rtl_page_latin_row_chromium.pdf",
+       {"Source: Optimized for A.Reader pdfcpu: v0.13.0 dev"},
+       {":Source", "dev Optimized"}},
       {"samples/hebrew_latin_names_libreoffice.pdf",
        {"המערכת תומכת ב-PostgreSQL 15 וב-SQLite, ונבדקה על Ubuntu 22.04 ועל Debian 12."},
        {".Debian 12", "15המערכת"}},
@@ -130,6 +140,30 @@ TEST(RightToLeftPrints, ANonJoinerDrawnInAnotherFaceStaysInItsWord) {
     for (const auto& w : c.words)
       EXPECT_NE(md.find(w), std::string::npos) << c.file << ": " << w << "\n" << md;
     EXPECT_EQ(md.find("راستبهچپ"), std::string::npos) << c.file << "\n" << md;
+  }
+}
+
+// WeasyPrint draws a Persian word's non-joiner as no glyph, leaving it in
+// the shaped forms alone (final yeh, initial sheen); words written without
+// one stay so ("نمیشود", "بی نیم").
+TEST(RightToLeftPrints, ANonJoinerLeftOutOfTheGlyphsIsReadFromTheirForms) {
+  const std::string md = convert("text/persian_shaped_weasyprint.pdf");
+  for (const char* w : {"این کار نمی‌شود و راست‌به‌چپ است.",
+                        "کتاب‌ها را ببینید و آن‌ها را بخوانید؛",
+                        "نمیشود بی نیم‌فاصله هم نوشت."})
+    EXPECT_EQ(count(md, w), 1u) << w << "\n" << md;
+}
+
+// WeasyPrint lays the coloured pieces of a Latin line in a right-to-left
+// block out from the right, each painted left of the one before: they read
+// in that order. Chromium lays the same lines out from the left.
+TEST(RightToLeftPrints, LatinPiecesLaidOutFromTheRightReadInTheirOrder) {
+  for (const char* file : {"text/rtl_code_weasyprint.pdf", "text/rtl_code_chromium.pdf"}) {
+    const std::string md = convert(file);
+    for (const char* line :
+         {"from toolkit import Client\n", "client = Client(timeout=30)\n", "print(client.status())\n",
+          "A: Lydia and undefined", "B: 21 and ReferenceError"})
+      EXPECT_EQ(count(md, line), 1u) << file << ": " << line << "\n" << md;
   }
 }
 
