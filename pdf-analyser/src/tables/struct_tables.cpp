@@ -201,16 +201,38 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].page == page && items[i].mcid) index[*items[i].mcid].push_back(i);
   }
+  // Items an earlier table of the list took: a tree may hold the same rows
+  // in two tables (a form's top rows matched three times), and each is
+  // written once.
+  std::vector<bool> written(items.size(), false);
+  const auto row_written = [&](const structure_tree::StructRow& row) {
+    return std::any_of(row.begin(), row.end(), [&](const structure_tree::StructCell& c) {
+      return std::any_of(c.mcids.begin(), c.mcids.end(), [&](const auto& r) {
+        if (r.second != page) return false;
+        const auto it = index.find(r.first);
+        return it != index.end() &&
+               std::any_of(it->second.begin(), it->second.end(), [&](std::size_t i) { return written[i]; });
+      });
+    });
+  };
   for (const auto& table : struct_tables) {
     std::vector<const structure_tree::StructRow*> rows;
+    std::size_t left_out = 0;
     for (const auto& row : table.rows) {
       const bool here = std::any_of(row.begin(), row.end(), [&](const structure_tree::StructCell& c) {
         return std::any_of(c.mcids.begin(), c.mcids.end(), [&](const auto& r) { return r.second == page; });
       });
-      if (here) rows.push_back(&row);
+      if (!here) continue;
+      if (row_written(row)) {
+        ++left_out;
+      } else {
+        rows.push_back(&row);
+      }
     }
     heur::debug(kStructTarget, "page {}: struct table has {} rows on this page (from {} total)", page,
                 rows.size(), table.rows.size());
+    if (left_out)
+      heur::debug(kStructTarget, "page {}: {} rows an earlier table wrote are left out", page, left_out);
     if (rows.size() < 2) continue;
     std::size_t w = 0;
     for (const auto* r : rows) w = std::max(w, r->size());
@@ -364,7 +386,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
       std::vector<Line> lines;
       for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& it = items[i];
-        if (it.page != page ||
+        if (it.page != page || written[i] ||
             std::binary_search(aligned.item_indices.begin(), aligned.item_indices.end(), i)) {
           continue;
         }
@@ -439,6 +461,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
     }
     out.push_back(header_added || by_place ? std::move(aligned) : std::move(direct));
     out.back().given_rows = true;
+    for (auto i : out.back().item_indices) written[i] = true;
   }
   return out;
 }

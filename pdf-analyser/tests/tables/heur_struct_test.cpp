@@ -102,6 +102,35 @@ TEST(HeurStructTables, TablesThatDoNotFitThePage) {
   }
 }
 
+// Two tables of one tree holding the same rows: a later table leaves out
+// only the rows an earlier one wrote, and goes when fewer than two remain.
+TEST(HeurStructTables, RowsAnEarlierTableWroteAreLeftOut) {
+  const auto p = tagged(4, 2);
+  const auto of = [&](std::vector<std::size_t> rows) {
+    StructTable t;
+    for (auto r : rows) t.rows.push_back(p.table.rows[r]);
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::vector<StructTable> tables;
+    std::vector<CellRows> cells;
+  };
+  const CellRows top{{"r0c0", "r0c1"}, {"r1c0", "r1c1"}};
+  const CellRows bottom{{"r2c0", "r2c1"}, {"r3c0", "r3c1"}};
+  const std::vector<Case> cases{
+      {"overlapping row", {of({0, 1}), of({1, 2, 3})}, {top, bottom}},
+      {"same rows", {of({0, 1}), of({0, 1})}, {top}},
+      {"one row left", {of({0, 1, 2}), of({1, 2, 3})}, {{top[0], top[1], bottom[0]}}},
+      {"no shared row", {of({0, 1}), of({2, 3})}, {top, bottom}},
+  };
+  for (const auto& c : cases) {
+    const auto t = detect_struct_tables(p.items, c.tables, 1);
+    ASSERT_EQ(t.size(), c.cells.size()) << c.name;
+    for (std::size_t k = 0; k < t.size(); ++k) EXPECT_EQ(t[k].cells, c.cells[k]) << c.name;
+  }
+}
+
 TEST(HeurStructTables, RowsOfOtherPagesStayOut) {
   auto p = tagged(2, 2, 1);
   auto q = tagged(2, 2, 2);
