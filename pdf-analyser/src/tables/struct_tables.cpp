@@ -20,8 +20,28 @@ constexpr std::string_view kStructTarget = "pagesift::tables::detect_struct";
 struct CellMatch {
   std::string text;
   std::vector<std::size_t> item_indices;
+  std::vector<std::size_t> repeats;  // a copy of the cell drawn again elsewhere: taken, not written
   std::optional<float> min_x, top_y;
 };
+
+// Whether the marked content `ids` of a header cell repeats the text the
+// cell drew before, higher up and to its right: a header row drawn again
+// where the table goes on (the top of the next column) is tagged as the
+// same cells.
+bool repeated_copy(const std::vector<TextItem>& items, const std::vector<std::size_t>& before,
+                   const std::vector<std::size_t>& ids) {
+  const auto text_of = [&](const std::vector<std::size_t>& list) {
+    std::string s;
+    for (auto i : list) s += trim(items[i].text);
+    return s;
+  };
+  const std::string t = text_of(ids);
+  if (t.empty() || before.empty() || text_of(before) != t) return false;
+  const TextItem& a = items[before.front()];
+  const TextItem& b = items[ids.front()];
+  const float size = std::max(a.font_size, b.font_size);
+  return b.y > a.y + 3.0f * size && b.x > a.x + 3.0f * size;
+}
 
 void sorted_unique(std::vector<std::size_t>& v) {
   std::sort(v.begin(), v.end());
@@ -32,10 +52,20 @@ CellMatch match_cell(const std::vector<TextItem>& items, const structure_tree::S
                      std::uint32_t page,
                      const std::unordered_map<std::int64_t, std::vector<std::size_t>>& index) {
   CellMatch m;
+  std::vector<std::vector<std::size_t>> pieces;  // the items of each marked content drawn
   for (const auto& [mcid, p] : cell.mcids) {
     if (p != page) continue;
     const auto it = index.find(mcid);
-    if (it != index.end()) m.item_indices.insert(m.item_indices.end(), it->second.begin(), it->second.end());
+    if (it == index.end()) continue;
+    const bool copy = cell.header && std::any_of(pieces.begin(), pieces.end(), [&](const auto& before) {
+                        return repeated_copy(items, before, it->second);
+                      });
+    if (copy) {
+      m.repeats.insert(m.repeats.end(), it->second.begin(), it->second.end());
+      continue;
+    }
+    pieces.push_back(it->second);
+    m.item_indices.insert(m.item_indices.end(), it->second.begin(), it->second.end());
   }
   if (m.item_indices.empty()) return m;
   std::vector<heur::ItemRef> order;
@@ -303,7 +333,10 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
     for (const auto& row : matches) {
       auto& texts = cells.emplace_back();
       for (std::size_t c = 0; c < w; ++c) texts.push_back(c < row.size() ? row[c].text : std::string());
-      for (const auto& c : row) all.insert(all.end(), c.item_indices.begin(), c.item_indices.end());
+      for (const auto& c : row) {
+        all.insert(all.end(), c.item_indices.begin(), c.item_indices.end());
+        all.insert(all.end(), c.repeats.begin(), c.repeats.end());
+      }
     }
     sorted_unique(all);
     Table direct = make_table(col_x, ys, std::move(cells), std::move(all));
@@ -362,6 +395,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
         s += filled[k]->text;
         aligned_items.insert(aligned_items.end(), filled[k]->item_indices.begin(),
                              filled[k]->item_indices.end());
+        aligned_items.insert(aligned_items.end(), filled[k]->repeats.begin(), filled[k]->repeats.end());
       }
       aligned_cells.push_back(std::move(texts));
     }
