@@ -1077,10 +1077,8 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   // The detector matched their cells, so a small table on a page of prose
   // is kept whatever share of the band it holds.
   if (in.struct_tables && !in.struct_tables->empty()) {
-    for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page)) {
-      // Text another tagged table took is written once.
-      if (!st.shares_mask(t)) st.accept(t, nullptr, true);
-    }
+    for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page))
+      st.accept(t, nullptr, true);
   }
   auto rect = tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);
   // Stacked tables are written from the top down, whatever order their clusters came in.

@@ -335,19 +335,25 @@ class Finder {
     }
     const float row_break = 0.5f * (wrap + first_gap);
     std::vector<std::vector<std::size_t>> rows{{*head_at}};
-    // A wrapped header: lines over the header at the cells' own pitch.
-    if (wraps) {
-      for (std::size_t i = *head_at; i > 0; --i) {
-        const Line& up = lines_[i - 1];
-        const Line& below_it = lines_[rows.front().front()];
-        if (up.y - below_it.y > wrap + 0.5f || !inside(r, up) || up.size > 1.15f * size ||
-            up.size < 0.85f * size)
-          break;
-        auto narrowed = corridors;
-        if (!narrow(narrowed, groups, items_, up)) break;
-        corridors = std::move(narrowed);
-        rows.front().insert(rows.front().begin(), i - 1);
-      }
+    // A wrapped header: lines over the header at the cells' own pitch. Rows
+    // that do not wrap show no such pitch: the header's own lines then stand
+    // closer than the rows do, the first of them giving the pitch.
+    float head_pitch = wraps ? wrap + 0.5f : 0.0f;
+    if (!wraps && *head_at > 0) {
+      const float p = lines_[*head_at - 1].y - head.y;
+      const float rows_pitch = std::isfinite(wrap) ? std::min(first_gap, wrap) : first_gap;
+      if (p > 0 && p <= 1.5f * size && p <= rows_pitch - 2.0f) head_pitch = p + 0.5f;
+    }
+    for (std::size_t i = *head_at; i > 0 && head_pitch > 0; --i) {
+      const Line& up = lines_[i - 1];
+      const Line& below_it = lines_[rows.front().front()];
+      if (up.y - below_it.y > head_pitch || !inside(r, up) || up.size > 1.15f * size ||
+          up.size < 0.85f * size)
+        break;
+      auto narrowed = corridors;
+      if (!narrow(narrowed, groups, items_, up)) break;
+      corridors = std::move(narrowed);
+      rows.front().insert(rows.front().begin(), i - 1);
     }
     // A figure does not wrap under a figure: such a line is a row of its own.
     const auto line_cells = [&](std::size_t l) {

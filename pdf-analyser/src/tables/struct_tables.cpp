@@ -20,8 +20,28 @@ constexpr std::string_view kStructTarget = "pagesift::tables::detect_struct";
 struct CellMatch {
   std::string text;
   std::vector<std::size_t> item_indices;
+  std::vector<std::size_t> repeats;  // a copy of the cell drawn again elsewhere: taken, not written
   std::optional<float> min_x, top_y;
 };
+
+// Whether the marked content `ids` of a header cell repeats the text the
+// cell drew before, higher up and to its right: a header row drawn again
+// where the table goes on (the top of the next column) is tagged as the
+// same cells.
+bool repeated_copy(const std::vector<TextItem>& items, const std::vector<std::size_t>& before,
+                   const std::vector<std::size_t>& ids) {
+  const auto text_of = [&](const std::vector<std::size_t>& list) {
+    std::string s;
+    for (auto i : list) s += trim(items[i].text);
+    return s;
+  };
+  const std::string t = text_of(ids);
+  if (t.empty() || before.empty() || text_of(before) != t) return false;
+  const TextItem& a = items[before.front()];
+  const TextItem& b = items[ids.front()];
+  const float size = std::max(a.font_size, b.font_size);
+  return b.y > a.y + 3.0f * size && b.x > a.x + 3.0f * size;
+}
 
 void sorted_unique(std::vector<std::size_t>& v) {
   std::sort(v.begin(), v.end());
@@ -32,10 +52,20 @@ CellMatch match_cell(const std::vector<TextItem>& items, const structure_tree::S
                      std::uint32_t page,
                      const std::unordered_map<std::int64_t, std::vector<std::size_t>>& index) {
   CellMatch m;
+  std::vector<std::vector<std::size_t>> pieces;  // the items of each marked content drawn
   for (const auto& [mcid, p] : cell.mcids) {
     if (p != page) continue;
     const auto it = index.find(mcid);
-    if (it != index.end()) m.item_indices.insert(m.item_indices.end(), it->second.begin(), it->second.end());
+    if (it == index.end()) continue;
+    const bool copy = cell.header && std::any_of(pieces.begin(), pieces.end(), [&](const auto& before) {
+                        return repeated_copy(items, before, it->second);
+                      });
+    if (copy) {
+      m.repeats.insert(m.repeats.end(), it->second.begin(), it->second.end());
+      continue;
+    }
+    pieces.push_back(it->second);
+    m.item_indices.insert(m.item_indices.end(), it->second.begin(), it->second.end());
   }
   if (m.item_indices.empty()) return m;
   std::vector<heur::ItemRef> order;
@@ -201,16 +231,38 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].page == page && items[i].mcid) index[*items[i].mcid].push_back(i);
   }
+  // Items an earlier table of the list took: a tree may hold the same rows
+  // in two tables (a form's top rows matched three times), and each is
+  // written once.
+  std::vector<bool> written(items.size(), false);
+  const auto row_written = [&](const structure_tree::StructRow& row) {
+    return std::any_of(row.begin(), row.end(), [&](const structure_tree::StructCell& c) {
+      return std::any_of(c.mcids.begin(), c.mcids.end(), [&](const auto& r) {
+        if (r.second != page) return false;
+        const auto it = index.find(r.first);
+        return it != index.end() &&
+               std::any_of(it->second.begin(), it->second.end(), [&](std::size_t i) { return written[i]; });
+      });
+    });
+  };
   for (const auto& table : struct_tables) {
     std::vector<const structure_tree::StructRow*> rows;
+    std::size_t left_out = 0;
     for (const auto& row : table.rows) {
       const bool here = std::any_of(row.begin(), row.end(), [&](const structure_tree::StructCell& c) {
         return std::any_of(c.mcids.begin(), c.mcids.end(), [&](const auto& r) { return r.second == page; });
       });
-      if (here) rows.push_back(&row);
+      if (!here) continue;
+      if (row_written(row)) {
+        ++left_out;
+      } else {
+        rows.push_back(&row);
+      }
     }
     heur::debug(kStructTarget, "page {}: struct table has {} rows on this page (from {} total)", page,
                 rows.size(), table.rows.size());
+    if (left_out)
+      heur::debug(kStructTarget, "page {}: {} rows an earlier table wrote are left out", page, left_out);
     if (rows.size() < 2) continue;
     std::size_t w = 0;
     for (const auto* r : rows) w = std::max(w, r->size());
@@ -281,7 +333,10 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
     for (const auto& row : matches) {
       auto& texts = cells.emplace_back();
       for (std::size_t c = 0; c < w; ++c) texts.push_back(c < row.size() ? row[c].text : std::string());
-      for (const auto& c : row) all.insert(all.end(), c.item_indices.begin(), c.item_indices.end());
+      for (const auto& c : row) {
+        all.insert(all.end(), c.item_indices.begin(), c.item_indices.end());
+        all.insert(all.end(), c.repeats.begin(), c.repeats.end());
+      }
     }
     sorted_unique(all);
     Table direct = make_table(col_x, ys, std::move(cells), std::move(all));
@@ -340,6 +395,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
         s += filled[k]->text;
         aligned_items.insert(aligned_items.end(), filled[k]->item_indices.begin(),
                              filled[k]->item_indices.end());
+        aligned_items.insert(aligned_items.end(), filled[k]->repeats.begin(), filled[k]->repeats.end());
       }
       aligned_cells.push_back(std::move(texts));
     }
@@ -364,7 +420,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
       std::vector<Line> lines;
       for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& it = items[i];
-        if (it.page != page ||
+        if (it.page != page || written[i] ||
             std::binary_search(aligned.item_indices.begin(), aligned.item_indices.end(), i)) {
           continue;
         }
@@ -439,6 +495,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
     }
     out.push_back(header_added || by_place ? std::move(aligned) : std::move(direct));
     out.back().given_rows = true;
+    for (auto i : out.back().item_indices) written[i] = true;
   }
   return out;
 }

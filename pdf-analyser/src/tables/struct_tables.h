@@ -15,6 +15,7 @@ namespace pagesift::tables {
 std::vector<std::size_t> align_positions(const std::vector<float>& a, const std::vector<float>& b);
 
 // At most one table per structure table, in their order; item indices into `items`.
+// A row whose text an earlier table of the list took is left out of a later one.
 std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
                                         const std::vector<structure_tree::StructTable>& struct_tables,
                                         std::uint32_t page);

@@ -594,6 +594,22 @@ TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
   }
 }
 
+// A header row wrapped over up to four lines at the foot of its cells, over
+// rows that do not wrap (pandoc's DOCX through Writer): one header row,
+// every line in its own cell, no header word above the table. The word
+// Writer cut at the narrow column's edge stays in its pieces: a full line
+// of one word over a lower-case line is also how a column breaks between
+// two words ("system" over "call").
+TEST(ProducerTables, HeaderWrappedOverLinesIsOneRow) {
+  auto source = testing::outline(testing::fixture("tables/producers/pandoc_lo_stacked_header.md"));
+  ASSERT_EQ(source.tables.size(), 1u);
+  source.tables[0][0][4] = "Headin g (days after sowing)";
+  const std::string md = convert("pandoc_lo_stacked_header.pdf");
+  const auto o = testing::outline(md);
+  EXPECT_EQ(o.tables, source.tables) << md;
+  EXPECT_EQ(o.paragraphs, source.paragraphs) << md;
+}
+
 // A table float set inside the left column of a two-column page: the
 // column's text below the float goes on from its text above it, and the
 // right column follows the whole left column.

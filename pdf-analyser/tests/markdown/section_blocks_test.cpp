@@ -163,6 +163,16 @@ TEST(SectionBlocks, TaggedCellsOutOfTheirPlacesReadByPosition) {
   EXPECT_GE(rows, 30u);
 }
 
+// A tagged table on a page whose rules read as a line table: the tree's
+// rows are the table, none of them left as text.
+TEST(SectionBlocks, TaggedTableOverRuledPageIsWritten) {
+  const std::string md = convert("excel2013_tagged_report_p15.pdf");
+  expect_in_order(
+      md, {"|03/08/2016|11/11/2016|03/10/2016|Corning Incorporated|Union City||193|Closure Permanent||",
+           "|Summary by Month|Notices|Employees Affected|", "|August 2015|69|5,890|28|2|7|31|0|1|"});
+  EXPECT_EQ(md.find("Corning Incorporated Union City"), std::string::npos) << md;
+}
+
 // A heading in the body's size over label lines in the flow of the body
 // ("Key figures" over "Offices 12", "Employees 4500") stays a heading: the
 // lines are no address, for text stands over and under them (reportlab,

@@ -33,10 +33,33 @@ Page base_page() {
 struct Case {
   const char* name;
   void (*change)(Page&);
-  Rows want;  // empty: no table
+  Rows want;                  // empty: no table
+  std::size_t cut_words = 0;  // words cut over two lines: two items, one word
 };
 
 const Rows kPlain = {{"Key", "Value"}, {"alpha", "one"}, {"beta", "two"}};
+
+template <std::size_t N>
+void expect_cases(const Case (&cases)[N]) {
+  for (const auto& c : cases) {
+    Page p = base_page();
+    c.change(p);
+    const auto found = detect_header_rule_tables(p.items, p.lines, 1);
+    if (c.want.empty()) {
+      EXPECT_TRUE(found.tables.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(found.tables.size(), 1u) << c.name;
+    EXPECT_EQ(found.tables[0].cells, c.want) << c.name;
+    EXPECT_EQ(found.used_lines, std::vector<std::size_t>{0}) << c.name;
+    // Only the table's own items are claimed.
+    std::size_t claimed = 0;
+    for (const auto& row : c.want)
+      for (const auto& cell : row)
+        claimed += cell.empty() ? 0 : std::count(cell.begin(), cell.end(), ' ') + 1;
+    EXPECT_EQ(found.tables[0].item_indices.size(), claimed) << c.name;
+  }
+}
 
 TEST(HeaderRuleTables, WhereTheTableEnds) {
   const Case cases[] = {
@@ -134,25 +157,68 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
        },
        {}},
       {"a header standing out past the rule is no header", [](Page& p) { p.lines[0].x1 = 215; }, {}},
+      {"a figure under a figure starts a row, wrapped or not",
+       [](Page& p) {
+         p.items[3].text = "12";
+         p.items[4].y = p.items[5].y = 646;
+         p.items[5].text = "7";
+         p.items.push_back(item("continued", 72, 666, 0, 12));
+         p.items.push_back(item("3", 200, 632, 0, 12));
+       },
+       {{"Key", "Value"}, {"alpha continued", "12"}, {"beta", "7"}, {"", "3"}}},
+      {"a word under a figure is its wrapped line",
+       [](Page& p) {
+         p.items[3].text = "12";
+         p.items[4].y = p.items[5].y = 646;
+         p.items[5].text = "7";
+         p.items.push_back(item("continued", 72, 666, 0, 12));
+         p.items.push_back(item("each", 200, 632, 0, 12));
+       },
+       {{"Key", "Value"}, {"alpha continued", "12"}, {"beta", "7 each"}}},
+      {"two hundred rules elsewhere on the page leave the table",
+       [](Page& p) {
+         for (int k = 0; k < 199; ++k) p.lines.push_back({500, 100.0f + k, 560, 100.0f + k, 1});
+       },
+       kPlain},
+      {"more rules than that draw a form or a drawing, for the other readers",
+       [](Page& p) {
+         for (int k = 0; k < 200; ++k) p.lines.push_back({500, 100.0f + k, 560, 100.0f + k, 1});
+       },
+       {}},
   };
-  for (const auto& c : cases) {
-    Page p = base_page();
-    c.change(p);
-    const auto found = detect_header_rule_tables(p.items, p.lines, 1);
-    if (c.want.empty()) {
-      EXPECT_TRUE(found.tables.empty()) << c.name;
-      continue;
-    }
-    ASSERT_EQ(found.tables.size(), 1u) << c.name;
-    EXPECT_EQ(found.tables[0].cells, c.want) << c.name;
-    EXPECT_EQ(found.used_lines, std::vector<std::size_t>{0}) << c.name;
-    // Only the table's own items are claimed.
-    std::size_t claimed = 0;
-    for (const auto& row : c.want)
-      for (const auto& cell : row)
-        claimed += cell.empty() ? 0 : std::count(cell.begin(), cell.end(), ' ') + 1;
-    EXPECT_EQ(found.tables[0].item_indices.size(), claimed) << c.name;
-  }
+  expect_cases(cases);
+}
+
+// A header wrapped over lines set at the cells' own pitch, over rows that
+// do not wrap, is one header row.
+TEST(HeaderRuleTables, HeaderWrappedOverLines) {
+  const Case cases[] = {
+      {"the header's lines above it at a closer pitch than the rows",
+       [](Page& p) {
+         p.items.push_back(item("Measured", 200, 714, 0, 12));
+         p.items.push_back(item("Item", 72, 714, 0, 12));
+         p.items.push_back(item("The", 72, 728, 0, 12));
+       },
+       {{"The Item Key", "Measured Value"}, {"alpha", "one"}, {"beta", "two"}}},
+      {"a line above no closer than the rows are stays out",
+       [](Page& p) {
+         p.items[2].y = p.items[3].y = 682;
+         p.items[4].y = p.items[5].y = 664;
+         p.items.push_back(item("Measured", 200, 717, 0, 12));
+       },
+       kPlain},
+      {"a line above farther than a line's spacing stays out",
+       [](Page& p) {
+         p.items[2].y = p.items[3].y = 674;
+         p.items[4].y = p.items[5].y = 648;
+         p.items.push_back(item("Measured", 200, 720, 0, 12));
+       },
+       kPlain},
+      {"a line above across the columns' gap stays out",
+       [](Page& p) { p.items.push_back(item("A sentence over the whole table.", 72, 714, 380, 12)); },
+       kPlain},
+  };
+  expect_cases(cases);
 }
 
 }  // namespace

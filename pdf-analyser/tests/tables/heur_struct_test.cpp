@@ -102,6 +102,76 @@ TEST(HeurStructTables, TablesThatDoNotFitThePage) {
   }
 }
 
+// Two tables of one tree holding the same rows: a later table leaves out
+// only the rows an earlier one wrote, and goes when fewer than two remain.
+TEST(HeurStructTables, RowsAnEarlierTableWroteAreLeftOut) {
+  const auto p = tagged(4, 2);
+  const auto of = [&](std::vector<std::size_t> rows) {
+    StructTable t;
+    for (auto r : rows) t.rows.push_back(p.table.rows[r]);
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::vector<StructTable> tables;
+    std::vector<CellRows> cells;
+  };
+  const CellRows top{{"r0c0", "r0c1"}, {"r1c0", "r1c1"}};
+  const CellRows bottom{{"r2c0", "r2c1"}, {"r3c0", "r3c1"}};
+  const std::vector<Case> cases{
+      {"overlapping row", {of({0, 1}), of({1, 2, 3})}, {top, bottom}},
+      {"same rows", {of({0, 1}), of({0, 1})}, {top}},
+      {"one row left", {of({0, 1, 2}), of({1, 2, 3})}, {{top[0], top[1], bottom[0]}}},
+      {"no shared row", {of({0, 1}), of({2, 3})}, {top, bottom}},
+  };
+  for (const auto& c : cases) {
+    const auto t = detect_struct_tables(p.items, c.tables, 1);
+    ASSERT_EQ(t.size(), c.cells.size()) << c.name;
+    for (std::size_t k = 0; k < t.size(); ++k) EXPECT_EQ(t[k].cells, c.cells[k]) << c.name;
+  }
+}
+
+// A header row drawn again at the top of the next column is tagged as the
+// same header cells: written once, where it first stands, its copy taken
+// with the table. The same text again under it, or in a data cell, is the
+// cell's own.
+TEST(HeurStructTables, HeaderDrawnAgainWhereTheTableGoesOn) {
+  const auto with_copy = [](bool header, float dx, float y) {
+    auto p = tagged(3, 2);
+    for (std::size_t c = 0; c < 2; ++c) {
+      auto copy = p.items[c];
+      copy.mcid = 50 + static_cast<std::int64_t>(c);
+      copy.x += dx;
+      copy.y = y;
+      p.items.push_back(copy);
+      p.table.rows[0][c].mcids.push_back({50 + static_cast<std::int64_t>(c), 1});
+      p.table.rows[0][c].header = header;
+    }
+    return p;
+  };
+  const CellRows once{{"r0c0", "r0c1"}, {"r1c0", "r1c1"}, {"r2c0", "r2c1"}};
+  const CellRows twice{{"r0c0 r0c0", "r0c1 r0c1"}, {"r1c0", "r1c1"}, {"r2c0", "r2c1"}};
+  struct Case {
+    const char* name;
+    Page page;
+    CellRows cells;
+  };
+  const Case cases[] = {
+      {"header copy at the top of the next column", with_copy(true, 300, 760), once},
+      {"header text again under it", with_copy(true, 0, 688), twice},
+      {"header text again lower in the next column", with_copy(true, 300, 640), twice},
+      {"data cells drawing a text twice", with_copy(false, 300, 760), twice},
+  };
+  for (const auto& c : cases) {
+    const auto t = detect_struct_tables(c.page.items, {c.page.table}, 1);
+    ASSERT_EQ(t.size(), 1u) << c.name;
+    EXPECT_EQ(t[0].cells, c.cells) << c.name;
+    // The copy is the table's either way: it is no text of its own.
+    EXPECT_EQ(t[0].item_indices, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7})) << c.name;
+  }
+  EXPECT_EQ(detect_struct_tables(cases[0].page.items, {cases[0].page.table}, 1)[0].rows.front(), 700);
+}
+
 TEST(HeurStructTables, RowsOfOtherPagesStayOut) {
   auto p = tagged(2, 2, 1);
   auto q = tagged(2, 2, 2);
