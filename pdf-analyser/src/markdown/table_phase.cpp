@@ -739,6 +739,13 @@ bool is_list_table(const Table& table) {
   return bullets == filled || (numbers == filled && filled_columns == 2);
 }
 
+// A bullet alone: a dot, a circle or a square, not a dash (a table's empty value).
+bool is_bullet_glyph(std::string_view t) {
+  static constexpr std::string_view kBullets[] = {"\u2022", "\u25E6", "\u25AA", "\u25CF",
+                                                  "\u25A0", "\u00B7", "\u2023", "\u2043"};
+  return std::find(std::begin(kBullets), std::end(kBullets), t) != std::end(kBullets);
+}
+
 // A list set in two columns whose markers stand apart on the side the
 // reading starts from: the first column with text for left-to-right text,
 // the last for a right-to-left list (markers alone in their cells). One row
@@ -760,7 +767,7 @@ bool is_marker_column_list(const Table& table) {
       const auto t = cell_at(row, c);
       if (t.empty()) continue;
       const bool bullet = starts_with_bullet(std::string(t) + " ");
-      const bool marker = alone ? bullet && text::word_count(t) == 1 : bullet || is_ordinal_marker(t);
+      const bool marker = alone ? is_bullet_glyph(t) : bullet || is_ordinal_marker(t);
       (marker ? markers : other) += 1;
     }
     return markers >= 3 && other <= 1;
@@ -933,6 +940,24 @@ bool in_code_face(const std::vector<TextItem>& items) {
   return all > 0 && 10 * mono >= 9 * all;
 }
 
+// Most of the page's text in a proportional face.
+bool proportional_page(const std::vector<TextItem>& items) {
+  std::size_t all = 0, mono = 0;
+  for (const auto& it : items) {
+    std::size_t n = 0;
+    for (char32_t c : text::chars_of(it.text)) n += !text::is_space(c);
+    all += n;
+    if (it.monospace == 1 || is_monospace_font(it.font)) mono += n;
+  }
+  return 2 * mono < all;
+}
+
+bool any_code_face(const std::vector<TextItem>& items) {
+  return std::any_of(items.begin(), items.end(), [](const TextItem& it) {
+    return !text::trim(it.text).empty() && (it.monospace == 1 || is_monospace_font(it.font));
+  });
+}
+
 // Three code lines in a run, each close under the one before: a code
 // block, which no borderless table holds.
 bool holds_code_block(const std::vector<TextItem>& items) {
@@ -959,6 +984,8 @@ struct Candidate {
   // Rules drawn as thin filled rectangles, as links' underlines and boxes'
   // borders are drawn too: no evidence of a grid by themselves.
   bool thin_rect_rules = false;
+  // The page sets its text in a proportional face: a code face is code.
+  bool proportional_page = true;
 };
 
 // The candidate with copies of its items, read through `item_of`.
@@ -985,7 +1012,8 @@ struct Judgement {
 // file neither tags nor draws as a grid (tagged, rectangle grids, ruled
 // lines, hint grids, merged cell backgrounds, chart grids, stacked boxes keep
 // their own paths) has to show a table in its text:
-//  - three rows or more, when two rows hold prose;
+//  - three rows or more, when a row holds prose or an item is in a code
+//    face (a paragraph's line, a command beside its comment);
 //  - whitespace channels that run the block's height: fewer than a third of
 //    its lines (half of a shaded table's, and not two) set words across the
 //    gap between two columns, as spanning headers do;
@@ -1037,13 +1065,14 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
       return {Verdict::Reject, "a running head or foot"};
   }
   if (is_code_table(c.items, index_list(c.items.size()))) return {Verdict::Reject, "code lines in a run"};
-  if (in_code_face(c.items)) return {Verdict::Reject, "set in a code face"};
+  if (c.proportional_page && in_code_face(c.items)) return {Verdict::Reject, "set in a code face"};
   if (holds_code_block(c.items)) return {Verdict::Reject, "holds a code block"};
   if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
   if (c.may_retry && prose_over_table(t))
     return {Verdict::RetryBelowFirstRow, "a paragraph's lines over its first row"};
   const std::size_t rows = rows_with_cells(t, 2);
-  if (t.cells.size() < 3 && rows_with_prose(t) >= 2) return {Verdict::Reject, "two rows of prose lines"};
+  if (t.cells.size() < 3 && (rows_with_prose(t) >= 1 || (c.proportional_page && any_code_face(c.items))))
+    return {Verdict::Reject, "fewer than three rows, with prose or code"};
   const bool middles =
       !text_aligned && c.source != TableSource::Columns && c.source != TableSource::RuledLines;
   const std::size_t crossing = rows_crossing_channels(t, c.items, middles);
@@ -1137,6 +1166,7 @@ struct BandState {
   TableCollection& out;
   std::vector<TextItem> items;           // band items, copies
   std::unordered_set<std::size_t> mask;  // band positions masked or taken
+  bool proportional = true;              // see proportional_page
 
   std::size_t text_index_of(std::size_t band_pos, bool& ok) const {
     ok = band_pos < band.positions.size() && band.positions[band_pos] < in.group.size();
@@ -1185,6 +1215,7 @@ struct BandState {
     for (const auto& t : tables::detect_heuristic_tables(sub, false, in.body_size, in.content_width)) {
       auto c = candidate_of(t, tables::TableSource::TextAlignment, sub_item);
       c.split_band = in.bands.size() >= 2;
+      c.proportional_page = proportional;
       c.may_retry = retry;
       const auto j = judge(in.page, c, keys, in.body_size);
       if (j.verdict == Verdict::Reject) continue;
@@ -1403,6 +1434,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   st.items.reserve(band.positions.size());
   for (auto p : band.positions) st.items.push_back((*in.texts)[in.group[p]]);
   if (st.items.empty()) return;
+  st.proportional = proportional_page(st.items);
   // Items of line-table regions (charts) stay out of every table.
   if (!in.regions.empty()) {
     for (std::size_t i = 0; i < st.items.size(); ++i) {
@@ -1427,8 +1459,9 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   });
   for (const auto& t : rect.tables) {
     if (st.shares_mask(t)) continue;
-    if (judge(in.page, candidate_of(t, t.source, band_item), keys, in.body_size).verdict != Verdict::Accept)
-      continue;
+    auto c = candidate_of(t, t.source, band_item);
+    c.proportional_page = st.proportional;
+    if (judge(in.page, c, keys, in.body_size).verdict != Verdict::Accept) continue;
     const auto wide = with_labels_beside(t, st.items, st.mask);
     st.accept(wide ? *wide : t, nullptr, true);
   }
@@ -1497,9 +1530,9 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     if (ok && out.consumed.contains(ti)) return;
   }
   if (const auto t = tables::detect_column_tables(st.items, in.page)) {
-    if (judge(in.page, candidate_of(*t, tables::TableSource::Columns, band_item), keys, in.body_size)
-            .verdict == Verdict::Accept)
-      st.accept(*t, nullptr, false);
+    auto c = candidate_of(*t, tables::TableSource::Columns, band_item);
+    c.proportional_page = st.proportional;
+    if (judge(in.page, c, keys, in.body_size).verdict == Verdict::Accept) st.accept(*t, nullptr, false);
   }
 }
 
@@ -1534,10 +1567,12 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
   const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
   const auto item_at = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
+  const bool proportional = proportional_page(items);
   for (const auto& t :
        tables::detect_heuristic_tables(items, skip_body_pass, in.body_size, in.content_width)) {
     auto c = candidate_of(t, tables::TableSource::TextAlignment, item_at);
     c.merged_retry = true;
+    c.proportional_page = proportional;
     c.line_regions = !in.regions.empty();
     if (judge(in.page, c, keys, in.body_size).verdict != Verdict::Accept) continue;
     if (!push_page_table(out, in.page, t, item_at)) continue;

@@ -119,6 +119,15 @@ std::vector<TextItem> rows_of(const std::vector<std::vector<std::string>>& rows,
   return items;
 }
 
+// The items with a paragraph of body text above them.
+std::vector<TextItem> with_prose(std::vector<TextItem> items) {
+  for (int i = 0; i < 6; ++i) {
+    items.push_back(item("Install the package and run its commands in the project folder, one by one", 72,
+                         800.0f - 14.0f * static_cast<float>(i), 1, 10));
+  }
+  return items;
+}
+
 TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
   struct Case {
     const char* name;
@@ -138,13 +147,14 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
        rows_of({{"العربية", "•"}, {"Deutsch", "•"}, {"English", "•"}, {"Español", "•"}, {"Français", "•"}},
                {420, 520}),
        "list markers in its first column"},
-      // One-line code blocks, a blank line apart: no run of code lines.
+      // One-line code blocks, a blank line apart (no run of code lines), on
+      // a page of prose.
       {"commands",
-       rows_of({{"composer", "require laravel/fortify"},
-                {"php artisan", "fortify:install"},
-                {"php artisan", "migrate"},
-                {"npm", "run build"}},
-               {72, 160}, "DejaVuSansMono", 40.0f),
+       with_prose(rows_of({{"composer", "require laravel/fortify"},
+                           {"php artisan", "fortify:install"},
+                           {"php artisan", "migrate"},
+                           {"npm", "run build"}},
+                          {72, 160}, "DejaVuSansMono", 40.0f)),
        "set in a code face"},
       {"a sentence cut at its word gaps",
        rows_of({{"The night service runs every hour from", "the main station", "and stops"},
