@@ -789,7 +789,8 @@ std::size_t rows_continuing_sentences(const Table& table) {
     for (const auto& cell : row) {
       const auto t = text::trim(cell);
       if (t.empty()) continue;
-      if (!before.empty() && is_open_cell(before)) {
+      // A cell closed by a bracket or a quote is a note of its own.
+      if (!before.empty() && is_open_cell(before) && (last_letter(before) != 0 || before.back() == ',')) {
         // A figure's point (".031") and a label's colon open cells of tables.
         const char lead = t.front();
         const bool figure = t.size() > 1 && t[1] >= '0' && t[1] <= '9';
