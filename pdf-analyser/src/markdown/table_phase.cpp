@@ -1014,7 +1014,8 @@ struct Judgement {
 // lines, hint grids, merged cell backgrounds, chart grids, stacked boxes keep
 // their own paths) has to show a table in its text:
 //  - three rows or more, when two rows hold prose or an item is in a code
-//    face (a paragraph's lines, a command beside its comment);
+//    face (a paragraph's lines, a command beside its comment), unless every
+//    row fills three columns or more;
 //  - whitespace channels that run the block's height: fewer than a third of
 //    its lines (half of a shaded table's, and not two) set words across the
 //    gap between two columns, as spanning headers do;
@@ -1072,7 +1073,11 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (c.may_retry && prose_over_table(t))
     return {Verdict::RetryBelowFirstRow, "a paragraph's lines over its first row"};
   const std::size_t rows = rows_with_cells(t, 2);
-  if (t.cells.size() < 3 && (rows_with_prose(t) >= 2 || (c.proportional_page && any_code_face(c.items))))
+  // Rows that fill each of three columns or more are a table's, though
+  // there be two (a table's rows carried over to the next page).
+  const bool full_rows = t.columns.size() >= 3 && rows_with_cells(t, t.columns.size()) == t.cells.size();
+  if (t.cells.size() < 3 && !full_rows &&
+      (rows_with_prose(t) >= 2 || (c.proportional_page && any_code_face(c.items))))
     return {Verdict::Reject, "fewer than three rows, with prose or code"};
   const bool middles =
       !text_aligned && c.source != TableSource::Columns && c.source != TableSource::RuledLines;
