@@ -1012,7 +1012,8 @@ struct Judgement {
 // a missed one leaves the words in reading order. So a candidate that the
 // file neither tags nor draws as a grid (tagged, rectangle grids, ruled
 // lines, hint grids, merged cell backgrounds, chart grids, stacked boxes keep
-// their own paths) has to show a table in its text:
+// their own paths; rules drawn only as thin rectangles with fewer than two
+// upright ones draw no grid) has to show a table in its text:
 //  - three rows or more, when two rows hold prose or an item is in a code
 //    face (a paragraph's lines, a command beside its comment), unless every
 //    row fills three columns or more;
@@ -1022,9 +1023,11 @@ struct Judgement {
 //  - cells that do not go on with the sentence of the cell before them (in
 //    two rows, or one of a table of three);
 //  - no code face: not mostly monospace lines in a run, nor nine tenths of
-//    its text monospace, nor three code lines in a run (a code block's
+//    its text monospace on a page set in a proportional face, nor three
+//    code lines in a run (a code block's
 //    shading, aligned comments or a command's word gaps make its columns);
-//  - no list markers in the column the reading starts from;
+//  - no list markers in the column the reading starts from (bullets alone
+//    in the last column: a right-to-left list);
 //  - no row in a heading's size on its own, in a candidate of six rows or
 //    fewer.
 // Text-aligned candidates (and a split page read again as one) also pass the
