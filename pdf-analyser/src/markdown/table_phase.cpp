@@ -34,11 +34,6 @@ void phase_log(fmt::format_string<Args...> f, Args&&... args) {
                     fmt::format(f, std::forward<Args>(args)...));
 }
 
-// "{rows}x{columns}" with which a rejected hypothesis is named.
-void log_rejected(std::uint32_t page, const Table& t, std::string_view why) {
-  phase_log("page {}: rejected {}x{} {} table hypothesis", page, t.rows.size(), t.columns.size(), why);
-}
-
 // ---------------------------------------------------------------------------
 // Parallel prose
 
@@ -52,6 +47,12 @@ char32_t first_letter(std::string_view s) {
     if (is_letter(c)) return c;
   }
   return 0;
+}
+
+// The last character when it is a letter, else 0.
+char32_t last_letter(std::string_view s) {
+  const auto cs = text::chars_of(s);
+  return !cs.empty() && is_letter(cs.back()) ? cs.back() : 0;
 }
 
 std::size_t count_letters(const std::vector<char32_t>& cs) {
@@ -738,6 +739,384 @@ bool is_list_table(const Table& table) {
   return bullets == filled || (numbers == filled && filled_columns == 2);
 }
 
+// A bullet alone: a dot, a circle or a square, not a dash (a table's empty value).
+bool is_bullet_glyph(std::string_view t) {
+  static constexpr std::string_view kBullets[] = {"\u2022", "\u25E6", "\u25AA", "\u25CF",
+                                                  "\u25A0", "\u00B7", "\u2023", "\u2043"};
+  return std::find(std::begin(kBullets), std::end(kBullets), t) != std::end(kBullets);
+}
+
+// A list set in two columns whose markers stand apart on the side the
+// reading starts from: the first column with text for left-to-right text,
+// the last for a right-to-left list (markers alone in their cells). One row
+// without a marker is allowed when three or more carry one: the last line
+// of a code block or paragraph above taken for a first row.
+bool is_marker_column_list(const Table& table) {
+  if (is_list_table(table)) return true;
+  const auto& cells = table.cells;
+  if (cells.size() < 4 || cells.front().empty()) return false;
+  std::vector<std::size_t> filled_columns;
+  for (std::size_t c = 0; c < cells.front().size(); ++c) {
+    if (std::any_of(cells.begin(), cells.end(), [&](const auto& row) { return !cell_at(row, c).empty(); }))
+      filled_columns.push_back(c);
+  }
+  if (filled_columns.size() < 2) return false;
+  const auto marker_run = [&](std::size_t c, bool alone) {
+    std::size_t markers = 0, other = 0;
+    for (const auto& row : cells) {
+      const auto t = cell_at(row, c);
+      if (t.empty()) continue;
+      const bool bullet = starts_with_bullet(std::string(t) + " ");
+      const bool marker = alone ? is_bullet_glyph(t) : bullet || is_ordinal_marker(t);
+      (marker ? markers : other) += 1;
+    }
+    return markers >= 3 && other <= 1;
+  };
+  return marker_run(filled_columns.front(), false) || marker_run(filled_columns.back(), true);
+}
+
+// Cells that go on with the sentence of the cell before them in their row:
+// the one before ends without a stop and the next starts with the
+// punctuation that follows a word (the one before ending in a lower-case
+// letter), or in lower case and without figures after a line of four words
+// or more. A table's cells are each complete; a paragraph's line cut
+// at its word gaps runs on across them.
+std::size_t rows_continuing_sentences(const Table& table) {
+  std::size_t rows = 0;
+  for (const auto& row : table.cells) {
+    std::string_view before;
+    bool continued = false;
+    for (const auto& cell : row) {
+      const auto t = text::trim(cell);
+      if (t.empty()) continue;
+      // A cell closed by a bracket or a quote is a note of its own.
+      if (!before.empty() && is_open_cell(before) && (last_letter(before) != 0 || before.back() == ',')) {
+        // A figure's point (".031") and a label's colon open cells of tables.
+        const char lead = t.front();
+        const bool figure = t.size() > 1 && t[1] >= '0' && t[1] <= '9';
+        const bool punct = (lead == ',' || lead == ';' || lead == '.' || lead == ')') && !figure &&
+                           letter_is_lower(last_letter(before));
+        const bool words = !std::any_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        continued = continued || punct || (starts_lower(t) && words && text::word_count(before) >= 4);
+      }
+      before = t;
+    }
+    rows += continued;
+  }
+  return rows;
+}
+
+std::size_t rows_with_cells(const Table& table, std::size_t at_least) {
+  return static_cast<std::size_t>(std::count_if(table.cells.begin(), table.cells.end(), [&](const auto& row) {
+    return static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const std::string& c) {
+             return !text::trim(c).empty();
+           })) >= at_least;
+  }));
+}
+
+// Lines whose words cross the gap between two columns: the whitespace
+// channels of a table run its whole height, but for spanning headers. Only
+// pieces of prose count (see is_wordy). An item's ink is read without its leading and
+// trailing spaces, and it crosses only with three ems or more on each side
+// of a column's start: a figure set flush right overhangs its column's
+// start by a digit or two, a line of prose runs on far into the next.
+bool in_one_cell(const Table& table, std::string_view piece) {
+  return std::any_of(table.cells.begin(), table.cells.end(), [&](const auto& row) {
+    return std::any_of(row.begin(), row.end(),
+                       [&](const std::string& c) { return c.find(piece) != std::string::npos; });
+  });
+}
+
+// Three words or more, most of the characters letters: a piece of a line
+// of prose, not a run of figures a detector left in one cell.
+bool is_wordy(std::string_view t) {
+  const auto cs = text::chars_of(t);
+  std::size_t non_ws = 0;
+  for (char32_t c : cs) non_ws += !text::is_space(c);
+  return text::word_count(t) >= 3 && count_letters(cs) * 5 >= non_ws * 3;
+}
+
+// A table read from shapes places its columns at their middles: there a
+// line crosses when its ink covers two columns' middles.
+std::size_t rows_crossing_channels(const Table& table, const std::vector<TextItem>& items, bool middles) {
+  if (table.columns.size() < 2) return 0;
+  std::set<std::int32_t> rows;
+  for (const auto& it : items) {
+    const auto t = text::trim(it.text);
+    if (t.empty() || !(it.width > 0) || !is_wordy(t)) continue;
+    const auto all = text::char_count(it.text);
+    const float per_char = it.width / static_cast<float>(std::max<std::size_t>(all, 1));
+    const auto lead = text::char_count(
+        std::string_view(it.text).substr(0, static_cast<std::size_t>(t.data() - it.text.data())));
+    const float left = it.x + per_char * static_cast<float>(lead);
+    const float right = left + per_char * static_cast<float>(text::char_count(t));
+    const float reach = 3.0f * std::max(it.font_size, 1.0f);
+    for (std::size_t c = 1; c < table.columns.size(); ++c) {
+      const float edge = table.columns[c];
+      const bool crosses =
+          middles ? left < table.columns[c - 1] && right > edge : left < edge - reach && right > edge + reach;
+      // A line set as one piece that the detector cut at its word gaps
+      // into cells lies in no cell whole: its cells are the table's own.
+      if (crosses && in_one_cell(table, t)) {
+        rows.insert(text::round_key(it.y / std::max(it.font_size, 1.0f)));
+        break;
+      }
+    }
+  }
+  return rows.size();
+}
+
+// The table's lines: its items' baselines, a line a size apart.
+std::size_t item_lines(const std::vector<TextItem>& items) {
+  std::set<std::int32_t> lines;
+  for (const auto& it : items) {
+    if (!text::trim(it.text).empty()) lines.insert(text::round_key(it.y / std::max(it.font_size, 1.0f)));
+  }
+  return lines.size();
+}
+
+// Rows holding a line of prose in a cell: a sentence, or a line of one.
+std::size_t rows_with_prose(const Table& table) {
+  return static_cast<std::size_t>(std::count_if(table.cells.begin(), table.cells.end(), [](const auto& row) {
+    return std::any_of(row.begin(), row.end(),
+                       [](const std::string& c) { return is_long_prose(text::trim(c)); });
+  }));
+}
+
+// Rows of a small candidate: a heading over a paragraph or two makes one.
+// A long table keeps a title row it drew inside its own rectangles.
+constexpr std::size_t kFewRows = 6;
+
+// A row of one cell in a heading's size: larger than the body and than the
+// table's own text. A heading over a paragraph, or between two, in a
+// shaded box or set apart by its gap, is no row of a table.
+bool has_heading_row(const Table& table, const std::vector<TextItem>& items, float body) {
+  if (items.size() < 2 || !(body > 0)) return false;
+  std::vector<float> sizes;
+  for (const auto& it : items) sizes.push_back(it.font_size);
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end(),
+                   text::total_lt);
+  const float median = sizes[sizes.size() / 2];
+  std::vector<std::size_t> all(items.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  for (const auto& r : item_rows(items, all)) {
+    const bool large = std::all_of(r.members.begin(), r.members.end(), [&](std::size_t p) {
+      return items[p].font_size >= 1.3f * body && items[p].font_size >= 1.15f * median;
+    });
+    if (!large) continue;
+    // A total in a larger face keeps its label and its figure in two columns.
+    const auto column_of = [&](std::size_t p) {
+      const auto& cs = table.columns;
+      return std::upper_bound(cs.begin(), cs.end(), items[p].x + 2.0f) - cs.begin();
+    };
+    const auto first = column_of(r.members.front());
+    if (!std::all_of(r.members.begin(), r.members.end(),
+                     [&](std::size_t p) { return column_of(p) == first; }))
+      continue;
+    std::string line;
+    for (std::size_t p : r.members) line += items[p].text;
+    if (text::has_alpha(line) && text::word_count(line) <= 12) return true;
+  }
+  return false;
+}
+
+std::vector<std::size_t> index_list(std::size_t n) {
+  std::vector<std::size_t> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = i;
+  return out;
+}
+
+// Nearly all the text in a monospace face: commands and listings, each line
+// of its own (one-line code blocks, or code beside comments in another
+// script's face), whose word gaps make the columns. Cells of a table hold
+// code beside prose: a column of options beside their descriptions.
+bool in_code_face(const std::vector<TextItem>& items) {
+  std::size_t all = 0, mono = 0;
+  for (const auto& it : items) {
+    std::size_t n = 0;
+    for (char32_t c : text::chars_of(it.text)) n += !text::is_space(c);
+    all += n;
+    if (it.monospace == 1 || is_monospace_font(it.font)) mono += n;
+  }
+  return all > 0 && 10 * mono >= 9 * all;
+}
+
+// Most of the page's text in a proportional face.
+bool proportional_page(const std::vector<TextItem>& items) {
+  std::size_t all = 0, mono = 0;
+  for (const auto& it : items) {
+    std::size_t n = 0;
+    for (char32_t c : text::chars_of(it.text)) n += !text::is_space(c);
+    all += n;
+    if (it.monospace == 1 || is_monospace_font(it.font)) mono += n;
+  }
+  return 2 * mono < all;
+}
+
+bool any_code_face(const std::vector<TextItem>& items) {
+  return std::any_of(items.begin(), items.end(), [](const TextItem& it) {
+    return !text::trim(it.text).empty() && (it.monospace == 1 || is_monospace_font(it.font));
+  });
+}
+
+// Three code lines in a run, each close under the one before: a code
+// block, which no borderless table holds.
+bool holds_code_block(const std::vector<TextItem>& items) {
+  const std::vector<ItemRow> rows = item_rows(items, index_list(items.size()));
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool code = is_code_line(row_items(items, rows[i]));
+    const bool close = i > 0 && rows[i - 1].y - rows[i].y <= 3.0f * rows[i - 1].size;
+    run = code ? (run > 0 && close ? run + 1 : 1) : 0;
+    if (run >= 3) return true;
+  }
+  return false;
+}
+
+// Everything the arbiter knows of a candidate besides its cells.
+struct Candidate {
+  const Table& table;
+  tables::TableSource source;
+  std::vector<TextItem> items;  // the items the table took, in its index order
+  bool split_band = false;      // read from one band of a page cut into several
+  bool line_regions = false;    // the page holds line-table regions (charts)
+  bool merged_retry = false;    // a split page read again as one
+  bool may_retry = false;       // may be read again without its first row
+  // Rules drawn as thin filled rectangles, as links' underlines and boxes'
+  // borders are drawn too: no evidence of a grid by themselves.
+  bool thin_rect_rules = false;
+  // The page sets its text in a proportional face: a code face is code.
+  bool proportional_page = true;
+};
+
+// The candidate with copies of its items, read through `item_of`.
+Candidate candidate_of(const Table& t, tables::TableSource source, const ItemOf& item_of) {
+  Candidate c{t, source, {}};
+  c.items.reserve(t.item_indices.size());
+  for (auto i : t.item_indices) {
+    if (const TextItem* it = item_of(i)) c.items.push_back(*it);
+  }
+  return c;
+}
+
+enum class Verdict { Accept, Reject, RetryBelowFirstRow };
+
+struct Judgement {
+  Verdict verdict = Verdict::Accept;
+  std::string_view reason;
+};
+
+// The one decision over every table candidate of the text-reading detectors.
+//
+// An invented table scrambles a page's words, headings and lists into cells;
+// a missed one leaves the words in reading order. So a candidate that the
+// file neither tags nor draws as a grid (tagged, rectangle grids, ruled
+// lines, hint grids, merged cell backgrounds, chart grids, stacked boxes keep
+// their own paths; rules drawn only as thin rectangles with fewer than two
+// upright ones draw no grid) has to show a table in its text:
+//  - three rows or more, when two rows hold prose or an item is in a code
+//    face (a paragraph's lines, a command beside its comment), unless every
+//    row fills three columns or more;
+//  - whitespace channels that run the block's height: fewer than a third of
+//    its lines (half of a shaded table's, and not two) set words across the
+//    gap between two columns, as spanning headers do;
+//  - cells that do not go on with the sentence of the cell before them (in
+//    two rows, or one of a table of three);
+//  - no code face: not mostly monospace lines in a run, nor nine tenths of
+//    its text monospace on a page set in a proportional face, nor three
+//    code lines in a run (a code block's
+//    shading, aligned comments or a command's word gaps make its columns);
+//  - no list markers in the column the reading starts from (bullets alone
+//    in the last column: a right-to-left list);
+//  - no row in a heading's size on its own, in a candidate of six rows or
+//    fewer.
+// Text-aligned candidates (and a split page read again as one) also pass the
+// prose tests: justified lines, prose set side by side, columns of running
+// text, a page's running head or foot, and a paragraph's last lines over the
+// table (read again without them). A table under a header rule is ruled
+// only there: it must not be a list or code.
+Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body) {
+  using tables::TableSource;
+  const Table& t = c.table;
+  switch (c.source) {
+    case TableSource::Tagged:
+    case TableSource::RectGrid:
+    case TableSource::StackedBoxes:
+    case TableSource::MergedClusters:
+    case TableSource::ChartCluster:
+    case TableSource::RuledLines:
+      if (c.thin_rect_rules) break;
+      return {};
+    case TableSource::HintGrid:
+    case TableSource::RepeatedHeader:
+    case TableSource::Unknown:
+      return {};
+    case TableSource::HeaderRule:
+      if (c.thin_rect_rules) break;
+      if (is_list_table(t)) return {Verdict::Reject, "list markers in its first column"};
+      if (is_code_table(c.items, index_list(c.items.size()))) return {Verdict::Reject, "code lines in a run"};
+      return {};
+    default:
+      break;
+  }
+  const bool text_aligned = c.source == TableSource::TextAlignment;
+  if (text_aligned) {
+    // Bands of a split page hold half sentences; the prose test would misread them.
+    const bool parallel = c.merged_retry ? c.line_regions : !c.split_band;
+    if (parallel && is_parallel_prose_table(t)) return {Verdict::Reject, "prose set side by side"};
+    if (is_split_prose_lines(t)) return {Verdict::Reject, "justified lines split at their word gaps"};
+    if (is_prose_columns(t)) return {Verdict::Reject, "columns of running text"};
+    if (is_repeated_furniture_table(c.items, index_list(c.items.size()), keys))
+      return {Verdict::Reject, "a running head or foot"};
+  }
+  if (is_code_table(c.items, index_list(c.items.size()))) return {Verdict::Reject, "code lines in a run"};
+  if (c.proportional_page && in_code_face(c.items)) return {Verdict::Reject, "set in a code face"};
+  if (holds_code_block(c.items)) return {Verdict::Reject, "holds a code block"};
+  if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
+  if (c.may_retry && prose_over_table(t))
+    return {Verdict::RetryBelowFirstRow, "a paragraph's lines over its first row"};
+  const std::size_t rows = rows_with_cells(t, 2);
+  // Rows that fill each of three columns or more are a table's, though
+  // there be two (a table's rows carried over to the next page).
+  const bool full_rows = t.columns.size() >= 3 && rows_with_cells(t, t.columns.size()) == t.cells.size();
+  if (t.cells.size() < 3 && !full_rows &&
+      (rows_with_prose(t) >= 2 || (c.proportional_page && any_code_face(c.items))))
+    return {Verdict::Reject, "fewer than three rows, with prose or code"};
+  const bool middles =
+      !text_aligned && c.source != TableSource::Columns && c.source != TableSource::RuledLines;
+  const std::size_t crossing = rows_crossing_channels(t, c.items, middles);
+  if (crossing >= 2 && (middles ? 2 : 3) * crossing >= item_lines(c.items))
+    return {Verdict::Reject, "lines cross its column gaps"};
+  const std::size_t continued = rows_continuing_sentences(t);
+  if (continued >= 2 || (continued == 1 && rows <= 3))
+    return {Verdict::Reject, "cells continue sentences across columns"};
+  if (t.cells.size() <= kFewRows && has_heading_row(t, c.items, body))
+    return {Verdict::Reject, "a heading-sized row"};
+  return {};
+}
+
+// The arbiter's verdict, logged with its reason.
+Judgement judge(std::uint32_t page, const Candidate& c, const RunningTextKeys& keys, float body) {
+  const auto j = arbitrate(c, keys, body);
+  const std::string_view whole = c.merged_retry ? " (split page read whole)" : "";
+  if (j.verdict != Verdict::Accept) {
+    phase_log("page {}: {} candidate {}x{} rejected: {}{}", page, tables::table_source_name(c.source),
+              c.table.rows.size(), c.table.columns.size(), j.reason, whole);
+  } else {
+    phase_log("page {}: {} candidate {}x{} accepted{}", page, tables::table_source_name(c.source),
+              c.table.rows.size(), c.table.columns.size(), whole);
+  }
+  return j;
+}
+
+bool judged(std::uint32_t page, const Table& t, tables::TableSource source, const ItemOf& item_of, float body,
+            bool thin_rect_rules = false) {
+  static const RunningTextKeys kNoKeys;
+  auto c = candidate_of(t, source, item_of);
+  c.thin_rect_rules = thin_rect_rules;
+  return judge(page, c, kNoKeys, body).verdict == Verdict::Accept;
+}
+
 // A heading between aligned rows (a specimen's title and the headings over
 // its glyph grids) belongs to no table: the positions are cut into the runs
 // between such lines, which stay out of every run. A heading line is one
@@ -796,6 +1175,7 @@ struct BandState {
   TableCollection& out;
   std::vector<TextItem> items;           // band items, copies
   std::unordered_set<std::size_t> mask;  // band positions masked or taken
+  bool proportional = true;              // see proportional_page
 
   std::size_t text_index_of(std::size_t band_pos, bool& ok) const {
     ok = band_pos < band.positions.size() && band.positions[band_pos] < in.group.size();
@@ -840,37 +1220,22 @@ struct BandState {
     for (auto p : positions) sub.push_back(items[p]);
     static const RunningTextKeys kNoKeys;
     const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
+    const auto sub_item = [&](std::size_t i) { return i < sub.size() ? &sub[i] : nullptr; };
     for (const auto& t : tables::detect_heuristic_tables(sub, false, in.body_size, in.content_width)) {
-      // Bands of a split page hold half sentences; the prose test would misread them.
-      if (in.bands.size() < 2 && is_parallel_prose_table(t)) {
-        log_rejected(in.page, t, "parallel-prose");
-        continue;
-      }
-      if (is_split_prose_lines(t) || is_prose_columns(t)) {
-        log_rejected(in.page, t, "split prose lines");
-        continue;
-      }
-      if (is_repeated_furniture_table(sub, t.item_indices, keys)) {
-        log_rejected(in.page, t, "running header/footer");
-        continue;
-      }
-      if (is_code_table(sub, t.item_indices)) {
-        log_rejected(in.page, t, "code");
-        continue;
-      }
-      if (is_list_table(t)) {
-        log_rejected(in.page, t, "list");
-        continue;
-      }
-      // The last lines of a paragraph above the table taken for its first
-      // row: the table is read again without them, once.
-      if (retry && prose_over_table(t)) {
+      auto c = candidate_of(t, tables::TableSource::TextAlignment, sub_item);
+      c.split_band = in.bands.size() >= 2;
+      c.proportional_page = proportional;
+      c.may_retry = retry;
+      const auto j = judge(in.page, c, keys, in.body_size);
+      if (j.verdict == Verdict::Reject) continue;
+      if (j.verdict == Verdict::RetryBelowFirstRow) {
+        // The last lines of a paragraph above the table taken for its first
+        // row: the table is read again without them, once.
         std::vector<std::size_t> below;
         const float cut = t.rows[1] + 0.6f * in.body_size;
         for (auto i : t.item_indices) {
           if (i < sub.size() && sub[i].y <= cut) below.push_back(positions[i]);
         }
-        log_rejected(in.page, t, "prose first row");
         any |= accept_heuristic_run(below, false);
         continue;
       }
@@ -913,6 +1278,15 @@ std::vector<tables::SegmentLine> joined_rules(RulePieces pieces, std::uint32_t p
   for (const auto& [y, a, b] : pieces.across_y) segments.push_back({a, y, b, y, page});
   for (const auto& [x, a, b] : pieces.across_x) segments.push_back({x, a, x, b, page});
   return segments;
+}
+
+// Two or more upright rules: a grid's column edges. Thin rectangles that
+// draw only across (links' underlines, a heading's rule) or one upright
+// rule (a quotation's bar) draw no grid.
+bool draws_column_rules(const std::vector<tables::SegmentLine>& rules) {
+  return std::count_if(rules.begin(), rules.end(), [](const tables::SegmentLine& l) {
+           return std::fabs(l.x1 - l.x0) < 0.5f && std::fabs(l.y1 - l.y0) >= 10.0f;
+         }) >= 2;
 }
 
 // Thin filled rectangles, long in one direction, as the rules they draw.
@@ -1063,22 +1437,26 @@ std::optional<Table> with_labels_beside(const Table& t, const std::vector<TextIt
 }
 
 void run_band(const PageTableInput& in, const TableBand& band, TableCollection& out) {
+  static const RunningTextKeys kNoKeys;
+  const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
   BandState st{in, band, out, {}, {}};
   st.items.reserve(band.positions.size());
   for (auto p : band.positions) st.items.push_back((*in.texts)[in.group[p]]);
   if (st.items.empty()) return;
+  st.proportional = proportional_page(st.items);
   // Items of line-table regions (charts) stay out of every table.
   if (!in.regions.empty()) {
     for (std::size_t i = 0; i < st.items.size(); ++i) {
       if (item_in_region(st.items[i], in.regions)) st.mask.insert(i);
     }
   }
+  const auto band_item = [&](std::size_t i) { return i < st.items.size() ? &st.items[i] : nullptr; };
   // Tables the structure tree declares come first; they need no free items.
   // The detector matched their cells, so a small table on a page of prose
   // is kept whatever share of the band it holds.
   if (in.struct_tables && !in.struct_tables->empty()) {
     for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page))
-      st.accept(t, nullptr, true);
+      if (judged(in.page, t, tables::TableSource::Tagged, band_item, in.body_size)) st.accept(t, nullptr, true);
   }
   auto rect = tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);
   // Stacked tables are written from the top down, whatever order their clusters came in.
@@ -1087,6 +1465,9 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   });
   for (const auto& t : rect.tables) {
     if (st.shares_mask(t)) continue;
+    auto c = candidate_of(t, t.source, band_item);
+    c.proportional_page = st.proportional;
+    if (judge(in.page, c, keys, in.body_size).verdict != Verdict::Accept) continue;
     const auto wide = with_labels_beside(t, st.items, st.mask);
     st.accept(wide ? *wide : t, nullptr, true);
   }
@@ -1096,13 +1477,15 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   if (st.mask.empty()) {
     // A grid drawn only as thin filled rectangles, one per cell edge, is
     // ruled as much as one drawn with lines.
-    auto rules = band.lines.empty() && rect.tables.empty() ? thin_rect_rules(band.rects, in.page)
-                                                           : tables::to_segment_lines(band.lines);
+    const bool thin_rules = band.lines.empty() && rect.tables.empty();
+    auto rules = thin_rules ? thin_rect_rules(band.rects, in.page) : tables::to_segment_lines(band.lines);
+    const bool underline_rules = thin_rules && !draws_column_rules(rules);
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.
     const auto headed = tables::detect_header_rule_tables(st.items, rules, in.page);
     for (const auto& t : headed.tables) {
-      if (!is_list_table(t)) st.accept(t, nullptr, true);
+      if (judged(in.page, t, tables::TableSource::HeaderRule, band_item, in.body_size, underline_rules))
+        st.accept(t, nullptr, true);
     }
     for (auto i = headed.used_lines.rbegin(); i != headed.used_lines.rend(); ++i)
       rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(*i));
@@ -1112,13 +1495,19 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
         ruled = tables::detect_ruled_tables(st.items, joined, in.page);
     }
     for (const auto& t : ruled) {
-      if (!st.shares_mask(t)) st.accept(t, nullptr, true);
+      if (!st.shares_mask(t) &&
+          judged(in.page, t, tables::TableSource::RuledLines, band_item, in.body_size, underline_rules))
+        st.accept(t, nullptr, true);
     }
   }
   if (st.mask.empty()) {
     for (const auto& h : hints) {
       if (h.rects.empty()) continue;
       if (auto g = build_hint_grid_table(st.items, h)) {
+        const auto region_item = [&](std::size_t i) {
+          return i < g->region.size() ? band_item(g->region[i]) : nullptr;
+        };
+        if (!judged(in.page, g->table, tables::TableSource::HintGrid, region_item, in.body_size)) continue;
         if (st.accept(g->table, &g->region, false)) st.mask.insert(g->region.begin(), g->region.end());
       }
     }
@@ -1146,7 +1535,11 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     const auto ti = st.text_index_of(i, ok);
     if (ok && out.consumed.contains(ti)) return;
   }
-  if (const auto t = tables::detect_column_tables(st.items, in.page)) st.accept(*t, nullptr, false);
+  if (const auto t = tables::detect_column_tables(st.items, in.page)) {
+    auto c = candidate_of(*t, tables::TableSource::Columns, band_item);
+    c.proportional_page = st.proportional;
+    if (judge(in.page, c, keys, in.body_size).verdict == Verdict::Accept) st.accept(*t, nullptr, false);
+  }
 }
 
 // Thin drawn rectangles read as rules when nothing else found a table.
@@ -1155,10 +1548,12 @@ void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
   const auto segments = thin_rect_rules(*in.rects, in.page);
   if (segments.size() <= 9) return;
   const auto [items, index] = items_outside_regions(in);
+  const auto item_at = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
   for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {
-    if (!push_page_table(out, in.page, t,
-                         [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; }))
+    if (!judged(in.page, t, tables::TableSource::RuledLines, item_at, in.body_size,
+                !draws_column_rules(segments)))
       continue;
+    if (!push_page_table(out, in.page, t, item_at)) continue;
     for (auto i : t.item_indices) {
       if (i < index.size()) out.consumed.insert(index[i]);
     }
@@ -1177,24 +1572,16 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   static const RunningTextKeys kNoKeys;
   const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
   const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
+  const auto item_at = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
+  const bool proportional = proportional_page(items);
   for (const auto& t :
        tables::detect_heuristic_tables(items, skip_body_pass, in.body_size, in.content_width)) {
-    if ((!in.regions.empty() && is_parallel_prose_table(t)) || is_split_prose_lines(t) ||
-        is_prose_columns(t)) {
-      log_rejected(in.page, t, "merged-band parallel-prose");
-      continue;
-    }
-    if (is_repeated_furniture_table(items, t.item_indices, keys)) {
-      log_rejected(in.page, t, "merged-band running header/footer");
-      continue;
-    }
-    if (is_code_table(items, t.item_indices)) {
-      log_rejected(in.page, t, "merged-band code");
-      continue;
-    }
-    if (!push_page_table(out, in.page, t,
-                         [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; }))
-      continue;
+    auto c = candidate_of(t, tables::TableSource::TextAlignment, item_at);
+    c.merged_retry = true;
+    c.proportional_page = proportional;
+    c.line_regions = !in.regions.empty();
+    if (judge(in.page, c, keys, in.body_size).verdict != Verdict::Accept) continue;
+    if (!push_page_table(out, in.page, t, item_at)) continue;
     for (auto i : t.item_indices) {
       if (i < index.size()) out.consumed.insert(index[i]);
     }
@@ -1224,9 +1611,10 @@ void found_header_rows(const std::vector<TextItem>& texts, TableCollection& out,
     if (own != out.tables.end() && std::any_of(own->second.begin(), own->second.end(), beyond)) continue;
     found.emplace_back(page, std::move(*t));
   }
+  const auto item_at = [&](std::size_t i) { return i < texts.size() ? &texts[i] : nullptr; };
   for (auto& [page, t] : found) {
-    if (!push_page_table(out, page, t, [&](std::size_t i) { return i < texts.size() ? &texts[i] : nullptr; }))
-      continue;
+    if (!judged(page, t, tables::TableSource::RepeatedHeader, item_at, 0.0f)) continue;
+    if (!push_page_table(out, page, t, item_at)) continue;
     out.consumed.insert(t.item_indices.begin(), t.item_indices.end());
   }
 }

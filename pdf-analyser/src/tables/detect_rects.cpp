@@ -345,6 +345,7 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
         rect_log(
             "page {}: chart-like cluster normalized from {} to {} rects; accepted {}x{} table hypothesis",
             page, cluster.size(), rest.size(), best->rows.size(), best->columns.size());
+        best->source = TableSource::ChartCluster;
         tables.push_back(std::move(*best));
       } else {
         rect_log("page {}: skipping chart-bar cluster ({} rects)", page, cluster.size());
@@ -352,10 +353,13 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
       continue;
     }
     if (auto t = bands.run(cluster, page, detect_rect_grid_table)) {
+      t->source = TableSource::RectGrid;
       tables.push_back(std::move(*t));
     } else if (auto s = bands.run(cluster, page, detect_row_stripe_table)) {
+      s->source = TableSource::RowStripes;
       tables.push_back(std::move(*s));
     } else if (auto b = bands.run(cluster, page, detect_stacked_box_table)) {
+      b->source = TableSource::StackedBoxes;
       tables.push_back(std::move(*b));
     } else if (auto parts = split_at_gap(cluster)) {
       rect_log("page {}: splitting cluster of {} rects into {} + {} at x-gap", page, cluster.size(),
@@ -363,7 +367,11 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
       bool any = false;
       for (const auto* part : {&parts->first, &parts->second}) {
         auto t = bands.run(*part, page, detect_rect_grid_table);
-        if (!t) t = bands.run(*part, page, detect_row_stripe_table);
+        if (t) {
+          t->source = TableSource::RectGrid;
+        } else if ((t = bands.run(*part, page, detect_row_stripe_table))) {
+          t->source = TableSource::RowStripes;
+        }
         if (t) {
           tables.push_back(std::move(*t));
           any = true;
@@ -390,6 +398,7 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
       rect_log("page {}: trying merged-cluster fallback ({} clusters, {} rects{})", page, n_clusters,
                merged.size(), tables.empty() ? "" : ", replacing narrow tables");
       if (auto t = bands.run(merged, page, build_merged_cluster_table)) {
+        t->source = TableSource::MergedClusters;
         tables.clear();
         tables.push_back(std::move(*t));
       }
@@ -399,7 +408,10 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
     rect_log("page {}: cell-rect fallback: {} failed clusters", page, failed.size());
     for (const auto& cluster : failed) {
       if (cluster.size() < 6) continue;
-      if (auto t = bands.run(cluster, page, cell_rect_fallback_table)) tables.push_back(std::move(*t));
+      if (auto t = bands.run(cluster, page, cell_rect_fallback_table)) {
+        t->source = TableSource::CellRects;
+        tables.push_back(std::move(*t));
+      }
     }
   }
   const auto stripes = drop_page_background_rects(filtered, false);
@@ -410,6 +422,7 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
       } else {
         rect_log("page {}: row-stripe fallback succeeded ({} rects, {} rows)", page, stripes.size(),
                  t->rows.size());
+        t->source = TableSource::RowStripes;
         tables.push_back(std::move(*t));
       }
     }

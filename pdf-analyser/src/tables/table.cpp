@@ -395,6 +395,40 @@ Table make_table(std::vector<float> columns, std::vector<float> rows, CellRows c
   return t;
 }
 
+std::string_view table_source_name(TableSource source) {
+  switch (source) {
+    case TableSource::Tagged:
+      return "tagged";
+    case TableSource::RectGrid:
+      return "rectangle-grid";
+    case TableSource::RowStripes:
+      return "row-stripe";
+    case TableSource::StackedBoxes:
+      return "stacked-box";
+    case TableSource::MergedClusters:
+      return "merged-cluster";
+    case TableSource::CellRects:
+      return "cell-rectangle";
+    case TableSource::ChartCluster:
+      return "chart-cluster";
+    case TableSource::RuledLines:
+      return "ruled";
+    case TableSource::HeaderRule:
+      return "header-rule";
+    case TableSource::HintGrid:
+      return "hint-grid";
+    case TableSource::TextAlignment:
+      return "text-aligned";
+    case TableSource::Columns:
+      return "column-block";
+    case TableSource::RepeatedHeader:
+      return "repeated-header";
+    case TableSource::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
 std::string join_cell_text(const std::vector<const TextItem*>& items) {
   std::string s;
   const TextItem* prev = nullptr;

@@ -27,6 +27,27 @@ struct CellLink {
   std::string text, target;
 };
 
+// The detector that proposed a table. The table phase's arbiter weighs a
+// candidate by it: a grid the file draws or tags is evidence of its own, a
+// table read from the alignment of text, or from shading that draws no cell
+// edges, has to show it in its rows.
+enum class TableSource : std::uint8_t {
+  Unknown,
+  Tagged,          // the structure tree's table elements
+  RectGrid,        // cell rectangles whose edges make a grid
+  RowStripes,      // one shaded band a row, columns from the text
+  StackedBoxes,    // a column of equal boxes
+  MergedClusters,  // cell backgrounds of several clusters read together
+  CellRects,       // the forgiving last try on rectangles no other strategy read
+  ChartCluster,    // a grid inside a chart-like cluster
+  RuledLines,      // drawn rules around and between cells
+  HeaderRule,      // a rule under the header row alone
+  HintGrid,        // columns from rectangles' left edges
+  TextAlignment,   // words aligned in columns, nothing drawn
+  Columns,         // column blocks side by side
+  RepeatedHeader,  // a neighbouring page's table header repeated
+};
+
 struct Table {
   std::vector<float> columns;  // x positions, ascending
   std::vector<float> rows;     // y positions, top first
@@ -37,7 +58,11 @@ struct Table {
   // row with empty cells is a row of its own, not a wrapped line of the one above.
   bool given_rows = false;
   std::vector<CellLink> links;
+  TableSource source = TableSource::Unknown;
 };
+
+// A short name of the detector, for the debug log.
+std::string_view table_source_name(TableSource source);
 
 Table make_table(std::vector<float> columns, std::vector<float> rows, CellRows cells,
                  std::vector<std::size_t> item_indices);

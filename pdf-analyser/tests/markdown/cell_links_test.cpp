@@ -32,17 +32,21 @@ TEST(CellLinks, RuledTableCellsCarryTheirLinks) {
   EXPECT_NE(md.find("|Guide|Topic|Pages|"), std::string::npos) << md;
 }
 
-// A browser's print of a news page: the headline and section links of its
-// "Most read" stripe, two columns of linked cells.
+// A browser's print of a news page: its "Most read" stripe sets each
+// headline over its section, the headline's line running across where the
+// section's column would be. No table: each headline keeps its link and is
+// followed by its section's.
 TEST(CellLinks, NewsStripeKeepsHeadlineAndSectionLinks) {
   const std::string md = convert("samples/most_read_chromium_p10.pdf");
-  for (const char* row : {
-           "||[SCIENCE & ENVIRONMENT](https://www.bbc.com/news/science-environment-63090818)|",
-           "|[Google to close Stadia service and refund gamers](https://www.bbc.com/news/technology-63082320)"
-           "|[TECHNOLOGY](https://www.bbc.com/news/technology-63082320)|",
-           "|[First coins featuring King Charles are unveiled](https://www.bbc.com/news/business-63073983)||",
+  EXPECT_EQ(md.find("|---|"), std::string::npos) << md;
+  for (const char* run : {
+           "[**Google to close Stadia service and refund "
+           "gamers**](https://www.bbc.com/news/technology-63082320) "
+           "[TECHNOLOGY](https://www.bbc.com/news/technology-63082320)",
+           "[**First coins featuring King Charles are "
+           "unveiled**](https://www.bbc.com/news/business-63073983)",
        })
-    EXPECT_NE(md.find(row), std::string::npos) << row << "\n" << md;
+    EXPECT_NE(md.find(run), std::string::npos) << run << "\n" << md;
 }
 
 TEST(CellLinks, EscapedCellTextWithLinkRuns) {

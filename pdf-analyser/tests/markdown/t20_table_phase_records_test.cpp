@@ -1,4 +1,4 @@
-// The table phase's debug records name each rejected hypothesis and the
+// The table phase's debug records name each rejected candidate, its detector and the reason, and the
 // retry over a split page; the column-table pass runs only on bare bands.
 #include <gtest/gtest.h>
 
@@ -62,9 +62,9 @@ TEST(TablePhaseRecords, RejectionsAndTheMergedRetryAreRecorded) {
     std::string record;
   };
   const Case cases[] = {
-      {1, "page 1: rejected 5x3 running header/footer table hypothesis"},
+      {1, "page 1: text-aligned candidate 5x3 rejected: a running head or foot"},
       {3, "page 1: merged-band retry (15 items, was_split=true)"},
-      {3, "page 1: rejected 5x3 merged-band running header/footer table hypothesis"},
+      {3, "page 1: text-aligned candidate 5x3 rejected: a running head or foot (split page read whole)"},
   };
   for (const auto& c : cases) {
     auto in = page_of(items, c.bands);

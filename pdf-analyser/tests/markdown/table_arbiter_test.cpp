@@ -1,0 +1,183 @@
+// The table phase's arbiter: a candidate read from text alignment, shading
+// or rules that draw no grid becomes a table only when its text shows one.
+// Prints of prose, code and lists read without a table; borderless tables
+// and sheets keep theirs; every rejection is recorded with its reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "markdown/table_phase.h"
+#include "pagesift/analyser.h"
+#include "support/layout_items.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::markdown {
+namespace {
+
+using testing::item;
+
+std::string convert(const std::string& path) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture(path)));
+  if (!r || !r->markdown) return {};
+  return *r->markdown;
+}
+
+std::size_t table_rows(const std::string& md) {
+  std::size_t n = 0, at = 0;
+  while (at < md.size()) {
+    const auto end = md.find('\n', at);
+    const auto line = md.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    n += line.starts_with('|');
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return n;
+}
+
+class Records {
+ public:
+  Records() {
+    ostrel::base::set_log_sink([this](ostrel::base::LogLevel, std::string_view t, std::string_view m) {
+      if (t == "pagesift::markdown") lines.emplace_back(m);
+    });
+  }
+  ~Records() { ostrel::base::set_log_sink({}); }
+  bool has(std::string_view part) const {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+  std::vector<std::string> lines;
+};
+
+TEST(TableArbiter, PrintsOfProseCodeAndListsReadWithoutATable) {
+  struct Case {
+    const char* file;
+    const char* text;  // a run of the page that stays whole
+  };
+  const Case cases[] = {
+      // A heading, a sentence and two code blocks on shaded page boxes.
+      {"samples/code_blocks_chromium.pdf", "Make an HTTP request using the IP address and the"},
+      // Paragraphs, a linked line and a long list over link underlines.
+      {"samples/prose_and_list_chromium.pdf", "Van beginner naar expert"},
+      // A code line over a bullet list: the markers' column.
+      {"samples/bullets_after_code_libreoffice.pdf", "B: TypeError"},
+      // A right-to-left list: the markers stand in the last column.
+      {"samples/rtl_bullets_libreoffice.pdf", "Bosanski"},
+      // An underlined heading and the paragraph under its rule.
+      {"samples/rule_heading_weasyprint.pdf", "Revoked Transaction Close Handling"},
+      // A page of Persian prose over page-sized backgrounds.
+      {"samples/persian_page_chromium.pdf", "strike"},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    EXPECT_EQ(table_rows(md), 0u) << c.file << "\n" << md;
+    EXPECT_NE(md.find(c.text), std::string::npos) << c.file << "\n" << md;
+  }
+}
+
+// Borderless tables and a sheet's print pass the same bar.
+TEST(TableArbiter, BorderlessTablesKeepTheirRows) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"tables/lo_no_lines.pdf", 5},
+      {"tables/calc_orders.pdf", 7},
+      {"tables/docx_right_aligned.pdf", 7},
+  };
+  for (const auto& [file, rows] : cases) {
+    const std::string md = convert(file);
+    EXPECT_EQ(table_rows(md), rows) << file << "\n" << md;
+  }
+}
+
+PageTableInput page_of(const std::vector<TextItem>& items) {
+  PageTableInput in;
+  in.page = 1;
+  in.texts = &items;
+  in.body_size = 10;
+  in.content_width = 450;
+  TableBand band;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    in.group.push_back(i);
+    band.positions.push_back(i);
+  }
+  in.bands.push_back(band);
+  return in;
+}
+
+// Rows of cells at the given starts, `pitch` apart.
+std::vector<TextItem> rows_of(const std::vector<std::vector<std::string>>& rows, const std::vector<float>& xs,
+                              const char* font = "Body", float pitch = 14.0f) {
+  std::vector<TextItem> items;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size() && c < xs.size(); ++c) {
+      if (rows[r][c].empty()) continue;
+      auto it = item(rows[r][c], xs[c], 700.0f - pitch * static_cast<float>(r), 1, 10);
+      it.font = font;
+      items.push_back(it);
+    }
+  }
+  return items;
+}
+
+// The items with a paragraph of body text above them.
+std::vector<TextItem> with_prose(std::vector<TextItem> items) {
+  for (int i = 0; i < 6; ++i) {
+    items.push_back(item("Install the package and run its commands in the project folder, one by one", 72,
+                         800.0f - 14.0f * static_cast<float>(i), 1, 10));
+  }
+  return items;
+}
+
+TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    const char* reason;  // null: a table
+  };
+  const Case cases[] = {
+      {"figures",
+       rows_of({{"Item", "Quantity", "Price"},
+                {"Paper", "2", "4.50"},
+                {"Ink", "1", "22.00"},
+                {"Stapler", "1", "9.90"},
+                {"Folders", "10", "0.80"}},
+               {72, 232, 392}),
+       nullptr},
+      {"right-to-left bullets",
+       rows_of({{"العربية", "•"}, {"Deutsch", "•"}, {"English", "•"}, {"Español", "•"}, {"Français", "•"}},
+               {420, 520}),
+       "list markers in its first column"},
+      // One-line code blocks, a blank line apart (no run of code lines), on
+      // a page of prose.
+      {"commands",
+       with_prose(rows_of({{"composer", "require laravel/fortify"},
+                           {"php artisan", "fortify:install"},
+                           {"php artisan", "migrate"},
+                           {"npm", "run build"}},
+                          {72, 160}, "DejaVuSansMono", 40.0f)),
+       "set in a code face"},
+      {"a sentence cut at its word gaps",
+       rows_of({{"The night service runs every hour from", "the main station", "and stops"},
+                {"at the harbour before it turns back towards", "the old town", "where"},
+                {"the last bus waits for the train", "from the north", "until"},
+                {"midnight on every day of the week", "except on", "Sundays."}},
+               {72, 300, 420}),
+       "cells continue sentences across columns"},
+  };
+  for (const auto& c : cases) {
+    const auto in = page_of(c.items);
+    Records records;
+    TableCollection out;
+    detect_page_tables(in, out);
+    if (!c.reason) {
+      EXPECT_EQ(out.tables.size(), 1u) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(out.tables.empty()) << c.name;
+    EXPECT_TRUE(records.has(std::string("rejected: ") + c.reason))
+        << c.name << ": " << ::testing::PrintToString(records.lines);
+  }
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
