@@ -926,30 +926,30 @@ std::vector<std::size_t> index_list(std::size_t n) {
   return out;
 }
 
+// Letters (not spaces) of the items, and those set in a monospace face.
+std::pair<std::size_t, std::size_t> monospace_letters(const std::vector<TextItem>& items) {
+  std::size_t all = 0, mono = 0;
+  for (const auto& it : items) {
+    std::size_t n = 0;
+    for (char32_t c : text::chars_of(it.text)) n += !text::is_space(c);
+    all += n;
+    if (it.monospace == 1 || is_monospace_font(it.font)) mono += n;
+  }
+  return {mono, all};
+}
+
 // Nearly all the text in a monospace face: commands and listings, each line
 // of its own (one-line code blocks, or code beside comments in another
 // script's face), whose word gaps make the columns. Cells of a table hold
 // code beside prose: a column of options beside their descriptions.
 bool in_code_face(const std::vector<TextItem>& items) {
-  std::size_t all = 0, mono = 0;
-  for (const auto& it : items) {
-    std::size_t n = 0;
-    for (char32_t c : text::chars_of(it.text)) n += !text::is_space(c);
-    all += n;
-    if (it.monospace == 1 || is_monospace_font(it.font)) mono += n;
-  }
+  const auto [mono, all] = monospace_letters(items);
   return all > 0 && 10 * mono >= 9 * all;
 }
 
 // Most of the page's text in a proportional face.
 bool proportional_page(const std::vector<TextItem>& items) {
-  std::size_t all = 0, mono = 0;
-  for (const auto& it : items) {
-    std::size_t n = 0;
-    for (char32_t c : text::chars_of(it.text)) n += !text::is_space(c);
-    all += n;
-    if (it.monospace == 1 || is_monospace_font(it.font)) mono += n;
-  }
+  const auto [mono, all] = monospace_letters(items);
   return 2 * mono < all;
 }
 
@@ -1456,7 +1456,8 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   // is kept whatever share of the band it holds.
   if (in.struct_tables && !in.struct_tables->empty()) {
     for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page))
-      if (judged(in.page, t, tables::TableSource::Tagged, band_item, in.body_size)) st.accept(t, nullptr, true);
+      if (judged(in.page, t, tables::TableSource::Tagged, band_item, in.body_size))
+        st.accept(t, nullptr, true);
   }
   auto rect = tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);
   // Stacked tables are written from the top down, whatever order their clusters came in.
