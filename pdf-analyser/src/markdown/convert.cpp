@@ -1797,10 +1797,8 @@ struct LineWriter {
   // The level a line passed as no other thing takes by its size.
   std::optional<unsigned> heading_level_by_size(std::size_t li) const {
     const TextLine& line = lines[li];
-    const std::string& plain = plains[li];
     std::optional<unsigned> size_level;
     const float s = lead_size(line);
-    const std::size_t n = H.size();
     std::size_t all = 0, boldc = 0;
     for (const auto& it : line.items) {
       const std::size_t c = text::char_count(text::trim(it.text));
@@ -1811,65 +1809,74 @@ struct LineWriter {
     if (const SizeDecision by_size = heading_by_size(s, body, H, majority); by_size.decided) {
       size_level = by_size.level;
     } else if (s >= 0.95f * body && !facts.bold_paragraph.contains(li)) {
-      const std::size_t words = text::word_count(plain);
-      const auto cnt = stats.histogram.find(text::trunc_key(s * 10.0f));
-      const float c = stats.counted == 0
-                          ? 0.0f
-                          : 1.0f - static_cast<float>(cnt == stats.histogram.end() ? 0 : cnt->second) /
-                                       static_cast<float>(stats.counted);
-      const bool all_bold =
-          std::all_of(line.items.begin(), line.items.end(), [](const TextItem& i) { return i.bold; });
-      const bool isolated = facts.isolated.contains(li);
-      // A page's first line in much smaller type just above (a slide's
-      // headline naming the section) opens no paragraph a title of
-      // words goes on in.
-      const bool under_headline =
-          li > 0 && lines[li - 1].page == line.page && (li == 1 || lines[li - 2].page != line.page) &&
-          largest_size(lines[li - 1]) < 0.8f * body && text::word_count(plain) >= 2 && text::has_alpha(plain);
-      const bool open_para = paragraph_open && !under_headline;
-      float score =
-          0.5f * c + (all_bold ? 0.3f : 0.0f) + (!open_para ? 0.2f : 0.0f) + (isolated ? 0.3f : 0.0f);
-      bool heading = false;
-      // A short line in the body's size and font is no heading for
-      // standing alone: dates, closings and notes do that too. Without
-      // bold it needs a rare size or a font of its own, and a line that
-      // ends a sentence or a clause is text.
-      const char last = plain.empty() ? ' ' : plain.back();
-      const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':';
-      const bool own_font = facts.own_font.contains(li);
-      // A line in a font of its own set close under a finished sentence
-      // still starts a section.
-      const std::string_view before = text::trim_end(out);
-      const char end = before.empty() ? '.' : before.back();
-      const bool own_after_sentence = own_font && !sentence_end && (end == '.' || end == '!' || end == '?');
-      if (words >= 1 && words <= 15) {
-        if (all_bold) {
-          heading = is_numbered_subheading(plain) || (score >= 0.5f && !open_para) || own_after_sentence;
-        } else if (sentence_end) {
-          heading = false;
-        } else if (own_font) {
-          heading = !open_para || own_after_sentence;
-        } else if (isolated) {
-          heading = words >= 2 && c >= 0.5f && score >= 0.5f && !open_para;
-        } else {
-          heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !open_para;
-        }
-      }
-      if (!heading && centred_section(li)) heading = true;
-      if (heading && li < title_end && person_name(plain)) heading = false;
-      // A line that begins in lower case continues a sentence.
-      if (text::is_lower(text::first_char(plain))) heading = false;
-      if (box_label) heading = false;
-      // Section numbers in the body's size give the levels, the
-      // shallowest of them taking the first body-size level.
-      const std::size_t depth = section_depth(plain);
-      const std::size_t deeper = depth > min_body_depth ? depth - min_body_depth : 0;
-      std::size_t level = std::max<std::size_t>(n, 1) + 1 + deeper;
-      if (depth > 0 && depth_offset && static_cast<long>(depth) + *depth_offset >= 1)
-        level = static_cast<std::size_t>(static_cast<long>(depth) + *depth_offset);
-      if (heading) size_level = static_cast<unsigned>(std::min<std::size_t>(level, 6));
+      size_level = body_size_level(li, s);
     }
     return size_level;
+  }
+
+  // A line in about the body's size is a heading by how rare its size is,
+  // bold, a font of its own, standing alone or a section number.
+  std::optional<unsigned> body_size_level(std::size_t li, float s) const {
+    const TextLine& line = lines[li];
+    const std::string& plain = plains[li];
+    const std::size_t n = H.size();
+    const std::size_t words = text::word_count(plain);
+    const auto cnt = stats.histogram.find(text::trunc_key(s * 10.0f));
+    const float c = stats.counted == 0
+                        ? 0.0f
+                        : 1.0f - static_cast<float>(cnt == stats.histogram.end() ? 0 : cnt->second) /
+                                     static_cast<float>(stats.counted);
+    const bool all_bold =
+        std::all_of(line.items.begin(), line.items.end(), [](const TextItem& i) { return i.bold; });
+    const bool isolated = facts.isolated.contains(li);
+    // A page's first line in much smaller type just above (a slide's
+    // headline naming the section) opens no paragraph a title of
+    // words goes on in.
+    const bool under_headline =
+        li > 0 && lines[li - 1].page == line.page && (li == 1 || lines[li - 2].page != line.page) &&
+        largest_size(lines[li - 1]) < 0.8f * body && text::word_count(plain) >= 2 && text::has_alpha(plain);
+    const bool open_para = paragraph_open && !under_headline;
+    float score = 0.5f * c + (all_bold ? 0.3f : 0.0f) + (!open_para ? 0.2f : 0.0f) + (isolated ? 0.3f : 0.0f);
+    bool heading = false;
+    // A short line in the body's size and font is no heading for
+    // standing alone: dates, closings and notes do that too. Without
+    // bold it needs a rare size or a font of its own, and a line that
+    // ends a sentence or a clause is text.
+    const char last = plain.empty() ? ' ' : plain.back();
+    const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':';
+    const bool own_font = facts.own_font.contains(li);
+    // A line in a font of its own set close under a finished sentence
+    // still starts a section.
+    const std::string_view before = text::trim_end(out);
+    const char end = before.empty() ? '.' : before.back();
+    const bool own_after_sentence = own_font && !sentence_end && (end == '.' || end == '!' || end == '?');
+    if (words >= 1 && words <= 15) {
+      if (all_bold) {
+        heading = is_numbered_subheading(plain) || (score >= 0.5f && !open_para) || own_after_sentence;
+      } else if (sentence_end) {
+        heading = false;
+      } else if (own_font) {
+        heading = !open_para || own_after_sentence;
+      } else if (isolated) {
+        heading = words >= 2 && c >= 0.5f && score >= 0.5f && !open_para;
+      } else {
+        heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !open_para;
+      }
+    }
+    if (!heading && centred_section(li)) heading = true;
+    if (heading && li < title_end && person_name(plain)) heading = false;
+    // A line that begins in lower case continues a sentence.
+    if (text::is_lower(text::first_char(plain))) heading = false;
+    if (box_label) heading = false;
+    // Section numbers in the body's size give the levels, the
+    // shallowest of them taking the first body-size level.
+    const std::size_t depth = section_depth(plain);
+    const std::size_t deeper = depth > min_body_depth ? depth - min_body_depth : 0;
+    std::size_t level = std::max<std::size_t>(n, 1) + 1 + deeper;
+    if (depth > 0 && depth_offset && static_cast<long>(depth) + *depth_offset >= 1)
+      level = static_cast<std::size_t>(static_cast<long>(depth) + *depth_offset);
+    if (!heading) return std::nullopt;
+    return static_cast<unsigned>(std::min<std::size_t>(level, 6));
   }
 
   // The rest of a code line that the print wrapped at the block's width.
