@@ -231,6 +231,89 @@ std::vector<bool> repeated_runs(const std::vector<TextItem>& items, std::size_t&
   return out;
 }
 
+// What showing a text array carries from string to string: the limits its
+// numbers are measured against, and the run of strings that becomes one item.
+struct ArrayRun {
+  const ExtractFont* font = nullptr;
+  bool skip = false;
+  // A move wider than seg_limit ends the run, one wider than space_limit
+  // puts a word space in it.
+  float seg_limit = 0, space_limit = 0;
+  LetterSpacing spacing;
+  std::size_t first_item = 0;
+  // The strings with their marks drawn ahead moved onto their letters.
+  std::vector<std::string> moved;
+  // Strings between wide adjustments form one run each.
+  std::string text;
+  Matrix start;
+  float length = 0;
+  bool known = false;
+  bool open = false;
+  bool want_space = false;
+  // The last glyph of the open run, found when the run is emitted: the
+  // string that ends it, its advance and where it was shown.
+  struct SegmentGlyph {
+    std::string_view bytes;
+    float advance = 0;
+    Matrix tm;
+  } segment_glyph;
+  // The last string's respacing when no number after it confirmed it: the
+  // text after the array may still confirm it (as for a shown string).
+  struct Tail {
+    bool present = false;
+    std::string respaced;
+    std::size_t offset = 0, length = 0;
+    float g = 0;
+    bool after_stop = false;
+    bool flushed = false;
+    std::size_t item = 0;
+    std::string item_text;
+  } tail;
+  // The spacing after the last glyph of a run, when no number took it back.
+  float trailing = 0;
+  // The open run's extent along the baseline from its start, where its
+  // last string ends, and whether it was drawn leftwards in logical order.
+  float run_left = 0, run_right = 0, last_end = 0;
+  bool leftward = false;
+  std::vector<RunGap> run_gaps;
+  // A right-to-left mark drawn ahead over the glyph after it (a move
+  // right, the mark, the same move back: LibreOffice's Hebrew points and
+  // Arabic vowels): where it stands in the text, and its element.
+  struct MarkAhead {
+    bool held = false;
+    std::size_t element = 0, at = 0, length = 0;
+  } mark_ahead;
+  // A string of right-to-left marks only, and the move made before it.
+  struct MarkMove {
+    bool present = false;
+    std::size_t element = 0;
+    float move = 0;
+  } mark_move;
+  // How far the adjustments since the last string moved back, to put the
+  // next letter under a spacing accent (TeX's \'e: "´", back, "e").
+  float back = 0;
+  // A gap before an accent, or after an accent set over the letter before
+  // it, is no word gap when a back-move takes it back. Kept: where the last
+  // string ended, the space put before it and where its gap began, and the
+  // end of the letter under an accent that ended the last string.
+  float string_end = 0;
+  std::size_t gap_space = std::string::npos;
+  float gap_from = 0;
+  bool covered = false;
+  float covered_end = 0;
+  std::size_t code_length = 1;
+  std::string last_code;  // the last code shown
+  // Wide character spacing that the numbers take back after each glyph
+  // (Distiller sets TeX's words so; PScript5 draws Arabic with a negative
+  // spacing that the numbers give back): the gap a number leaves is what
+  // remains of that spacing.
+  float spacing_left = 0;
+
+  bool cancelled(const Frame& f, float from) const {
+    return (length - from) / std::fabs(f.g.font_size) * 1000 <= space_limit;
+  }
+};
+
 class Interpreter {
  public:
   Interpreter(const object::Document* doc, std::uint32_t page, InterpretOptions options, FontCache& fonts,
@@ -1884,8 +1967,58 @@ class Interpreter {
     if (!f.in_text || ops.operands[array].kind != OperandKind::Array) return;
     std::vector<std::uint32_t>& elems = tj_elems_;
     ops.elements(array, elems);
-    // The parse lost its way inside the array: the strings from the one that
-    // swallowed stream syntax on are no text.
+    drop_lost_array_strings(ops, elems);
+    ArrayRun r;
+    r.skip = hidden(f);
+    if (invisible(f)) {
+      for (std::uint32_t e : elems) {
+        if (ops.operands[e].is_string() && !ops.operands[e].text.empty()) result_.invisible_text_seen = true;
+      }
+    }
+    r.font = font_of(f);
+    if (r.font != nullptr && r.font->vertical) {
+      show_vertical_array(f, ops, elems);
+      return;
+    }
+    const float thr = gap_threshold(f, r.font);
+    r.seg_limit = 4 * thr;
+    r.space_limit = thr;
+    r.first_item = result_.items.size();
+    if (!r.skip && !actual_text_active(f)) measure_array_gaps(f, ops, elems, thr, r);
+    r.known = r.font != nullptr && r.font->has_widths;
+    r.code_length = r.font != nullptr && r.font->two_byte ? 2 : 1;
+    r.spacing_left = spacing_taken_back(f, ops, elems, r.space_limit);
+    Operand moved_string;
+    for (std::size_t ei = 0; ei < elems.size(); ++ei) {
+      const Operand* op = &ops.operands[elems[ei]];
+      if (ei < r.moved.size() && op->is_string() && !r.moved[ei].empty()) {
+        moved_string = *op;
+        moved_string.text = r.moved[ei];
+        op = &moved_string;
+      }
+      const Operand& o = *op;
+      if (o.is_number()) {
+        show_array_number(f, o, ei, r);
+      } else if (o.is_string()) {
+        show_array_string(f, ops, elems, ei, o, r);
+      }
+    }
+    // A word gap after the last string (groff ends an array with the space
+    // before a font change) belongs to this run, whatever font follows.
+    if (r.open && r.want_space && !r.text.empty() && !ends_with_white(r.text)) r.text.push_back(' ');
+    flush_array_run(f, r);
+    if (r.spacing.visible) {
+      for (std::size_t i = r.first_item; i < result_.items.size(); ++i) {
+        auto& m = result_.items[i].monospace;
+        if (m != 1) m = r.spacing.fixed_pitch ? kSpacedToPitch : kLetterSpaced;
+      }
+    }
+    offer_array_tail(f, r.tail);
+  }
+
+  // The parse lost its way inside the array: the strings from the one that
+  // swallowed stream syntax on are no text.
+  void drop_lost_array_strings(const ContentOps& ops, std::vector<std::uint32_t>& elems) {
     for (std::size_t k = 0; k < elems.size(); ++k) {
       const Operand& o = ops.operands[elems[k]];
       if (o.is_string() && string_holds_stream_syntax(o.text)) {
@@ -1894,202 +2027,96 @@ class Interpreter {
         break;
       }
     }
-    const bool skip = hidden(f);
-    if (invisible(f)) {
-      for (std::uint32_t e : elems) {
-        if (ops.operands[e].is_string() && !ops.operands[e].text.empty()) result_.invisible_text_seen = true;
+  }
+
+  // Adjustments move down the page as the glyphs do.
+  void show_vertical_array(Frame& f, const ContentOps& ops, const std::vector<std::uint32_t>& elems) {
+    for (std::uint32_t e : elems) {
+      const Operand& o = ops.operands[e];
+      if (o.is_string()) {
+        show_vertical(f, o.text);
+      } else if (o.is_number() && std::isfinite(o.real)) {
+        move_by(f, 0, -o.real / 1000.0f * f.g.font_size);
       }
     }
-    const ExtractFont* font = font_of(f);
-    if (font != nullptr && font->vertical) {
-      // Adjustments move down the page as the glyphs do.
-      for (std::uint32_t e : elems) {
-        const Operand& o = ops.operands[e];
-        if (o.is_string()) {
-          show_vertical(f, o.text);
-        } else if (o.is_number() && std::isfinite(o.real)) {
-          move_by(f, 0, -o.real / 1000.0f * f.g.font_size);
-        }
-      }
-      return;
-    }
-    const float thr = gap_threshold(f, font);
-    float seg_limit = 4 * thr;
-    float space_limit = thr;
-    LetterSpacing spacing;
-    const std::size_t first_item = result_.items.size();
-    // The strings with their marks drawn ahead moved onto their letters.
-    std::vector<std::string> moved;
-    if (!skip && !actual_text_active(f)) {
-      // Kept from array to array, so that its strings keep their room.
-      std::vector<TjElement>& tj = tj_;
-      tj.resize(elems.size());
-      for (std::size_t k = 0; k < elems.size(); ++k) {
-        const Operand& o = ops.operands[elems[k]];
-        TjElement& t = tj[k];
-        t.number = 0;
-        t.bytes.clear();
-        if (o.is_number()) {
-          t.kind = TjElement::Kind::Number;
-          t.number = o.real;
-        } else if (o.is_string()) {
-          t.kind = TjElement::Kind::String;
-          t.bytes.assign(o.text);
-        } else {
-          t.kind = TjElement::Kind::Other;
-        }
-      }
-      if (font != nullptr && !font->mark_ink.empty()) {
-        moved.resize(tj.size());
-        for (std::size_t k = 0; k < tj.size(); ++k) {
-          if (tj[k].kind != TjElement::Kind::String) continue;
-          moved[k] = marks_onto_their_letters(*font, tj[k].bytes);
-          if (!moved[k].empty()) tj[k].bytes = moved[k];
-        }
-      }
-      if (font != nullptr && !font->one_byte_codes.empty()) {
-        moved.resize(tj.size());
-        for (std::size_t k = 0; k < tj.size(); ++k) {
-          if (tj[k].kind != TjElement::Kind::String) continue;
-          if (auto wide = widen_one_byte_codes(*font, tj[k].bytes)) {
-            moved[k] = std::move(*wide);
-            tj[k].bytes = moved[k];
-          }
-        }
-      }
-      const GlyphDecoder decoder = [this, &f, font](std::string_view b) { return decode_memo(f, font, b); };
-      const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
-      spacing = find_letter_spacing(tj, font != nullptr && font->two_byte ? 2 : 1, decoder);
-      if (v.glyph_positioned) {
-        const Matrix m = f.tm.then(f.g.ctm);
-        const float w = v.in_word_gap;
-        // At a fixed pitch every glyph keeps its cell and a word gap is one
-        // more cell: a gap short of half a cell is the pitch's own unevenness
-        // (listings sets "argc," so), not a word gap.
-        float word = thr;
-        if (font != nullptr && font->has_widths && font->style.monospace == 1) {
-          for (const auto& [code, width] : font->widths) {
-            if (width == 0) continue;
-            word = std::max(word, 0.5f * width * font->width_scale * 1000.0f);
-            break;
-          }
-        }
-        seg_limit = std::fabs(m.a) >= std::fabs(m.b) ? w + word : w + 4 * word;
-        space_limit = w + word;
-      } else if (thr > kTightWordGap) {
-        // Justification shrinks word gaps far below a wide space glyph:
-        // a gap of 0.15 em well above the line's own kerns is a word gap.
-        float kern = 0;
-        for (const auto& e : tj) {
-          if (e.kind == TjElement::Kind::Number && -e.number > 0 && -e.number < kTightWordGap)
-            kern = std::max(kern, -e.number);
-        }
-        space_limit = std::min(thr, std::max(kTightWordGap, 2 * kern));
+  }
+
+  // The limits of a run and of a word gap from the array's own numbers:
+  // glyph positioning, letter spacing and justified word gaps.
+  void measure_array_gaps(Frame& f, const ContentOps& ops, const std::vector<std::uint32_t>& elems, float thr,
+                          ArrayRun& r) {
+    const ExtractFont* font = r.font;
+    // Kept from array to array, so that its strings keep their room.
+    std::vector<TjElement>& tj = tj_;
+    tj.resize(elems.size());
+    for (std::size_t k = 0; k < elems.size(); ++k) {
+      const Operand& o = ops.operands[elems[k]];
+      TjElement& t = tj[k];
+      t.number = 0;
+      t.bytes.clear();
+      if (o.is_number()) {
+        t.kind = TjElement::Kind::Number;
+        t.number = o.real;
+      } else if (o.is_string()) {
+        t.kind = TjElement::Kind::String;
+        t.bytes.assign(o.text);
+      } else {
+        t.kind = TjElement::Kind::Other;
       }
     }
-    // Strings between wide adjustments form one run each.
-    std::string text;
-    Matrix start;
-    float length = 0;
-    bool known = font != nullptr && font->has_widths;
-    bool open = false;
-    bool want_space = false;
-    // The last glyph of the open run, found when the run is emitted: the
-    // string that ends it, its advance and where it was shown.
-    struct SegmentGlyph {
-      std::string_view bytes;
-      float advance = 0;
-      Matrix tm;
-    } segment_glyph;
-    // The last string's respacing when no number after it confirmed it: the
-    // text after the array may still confirm it (as for a shown string).
-    struct Tail {
-      bool present = false;
-      std::string respaced;
-      std::size_t offset = 0, length = 0;
-      float g = 0;
-      bool after_stop = false;
-      bool flushed = false;
-      std::size_t item = 0;
-      std::string item_text;
-    } tail;
-    // The spacing after the last glyph of a run, when no number took it back.
-    float trailing = 0;
-    // The open run's extent along the baseline from its start, where its
-    // last string ends, and whether it was drawn leftwards in logical order.
-    float run_left = 0, run_right = 0, last_end = 0;
-    bool leftward = false;
-    std::vector<RunGap> run_gaps;
-    // A right-to-left mark drawn ahead over the glyph after it (a move
-    // right, the mark, the same move back: LibreOffice's Hebrew points and
-    // Arabic vowels): where it stands in the text, and its element.
-    struct MarkAhead {
-      bool held = false;
-      std::size_t element = 0, at = 0, length = 0;
-    } mark_ahead;
-    // A string of right-to-left marks only, and the move made before it.
-    struct MarkMove {
-      bool present = false;
-      std::size_t element = 0;
-      float move = 0;
-    } mark_move;
-    const auto flush = [&]() {
-      if (open) {
-        const std::size_t before = result_.items.size();
-        if (leftward) {
-          Matrix from = start;
-          from.e += run_left * f.g.th * from.a;
-          from.f += run_left * f.g.th * from.b;
-          emitting_logical_ = true;
-          emit(f, text, rendering_matrix(f, from, f.g.ts), known, run_right - run_left);
-          emitting_logical_ = false;
-        } else {
-          emit(f, text, rendering_matrix(f, start, f.g.ts), known, length - trailing);
-        }
-        if (result_.items.size() > before) {
-          const Matrix now = f.tm;
-          f.tm = segment_glyph.tm;
-          last_glyph_ = glyph_at_end(f, segment_glyph.bytes, segment_glyph.advance);
-          f.tm = now;
-          last_glyph_.item = result_.items.size() - 1;
-          if (!leftward && !run_gaps.empty()) note_run_gaps(f, start, text, run_gaps);
-        }
-        run_gaps.clear();
-        if (tail.present && !tail.flushed && result_.items.size() > before) {
-          tail.flushed = true;
-          tail.item = result_.items.size() - 1;
-          tail.item_text = push_without_controls(text.substr(0, tail.offset) + tail.respaced +
-                                                 text.substr(tail.offset + tail.length));
+    if (font != nullptr && !font->mark_ink.empty()) {
+      r.moved.resize(tj.size());
+      for (std::size_t k = 0; k < tj.size(); ++k) {
+        if (tj[k].kind != TjElement::Kind::String) continue;
+        r.moved[k] = marks_onto_their_letters(*font, tj[k].bytes);
+        if (!r.moved[k].empty()) tj[k].bytes = r.moved[k];
+      }
+    }
+    if (font != nullptr && !font->one_byte_codes.empty()) {
+      r.moved.resize(tj.size());
+      for (std::size_t k = 0; k < tj.size(); ++k) {
+        if (tj[k].kind != TjElement::Kind::String) continue;
+        if (auto wide = widen_one_byte_codes(*font, tj[k].bytes)) {
+          r.moved[k] = std::move(*wide);
+          tj[k].bytes = r.moved[k];
         }
       }
-      open = false;
-      leftward = false;
-      text.clear();
-      length = 0;
-      trailing = 0;
-      want_space = false;
-    };
-    // How far the adjustments since the last string moved back, to put the
-    // next letter under a spacing accent (TeX's \'e: "´", back, "e").
-    float back = 0;
-    // A gap before an accent, or after an accent set over the letter before
-    // it, is no word gap when a back-move takes it back. Kept: where the last
-    // string ended, the space put before it and where its gap began, and the
-    // end of the letter under an accent that ended the last string.
-    float string_end = 0;
-    std::size_t gap_space = std::string::npos;
-    float gap_from = 0;
-    bool covered = false;
-    float covered_end = 0;
-    const std::size_t code_length = font != nullptr && font->two_byte ? 2 : 1;
-    std::string last_code;  // the last code shown
-    const auto cancelled = [&](float from) {
-      return (length - from) / std::fabs(f.g.font_size) * 1000 <= space_limit;
-    };
-    // Wide character spacing that the numbers take back after each glyph
-    // (Distiller sets TeX's words so; PScript5 draws Arabic with a negative
-    // spacing that the numbers give back): the gap a number leaves is what
-    // remains of that spacing.
+    }
+    const GlyphDecoder decoder = [this, &f, font](std::string_view b) { return decode_memo(f, font, b); };
+    const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
+    r.spacing = find_letter_spacing(tj, font != nullptr && font->two_byte ? 2 : 1, decoder);
+    if (v.glyph_positioned) {
+      const Matrix m = f.tm.then(f.g.ctm);
+      const float w = v.in_word_gap;
+      // At a fixed pitch every glyph keeps its cell and a word gap is one
+      // more cell: a gap short of half a cell is the pitch's own unevenness
+      // (listings sets "argc," so), not a word gap.
+      float word = thr;
+      if (font != nullptr && font->has_widths && font->style.monospace == 1) {
+        for (const auto& [code, width] : font->widths) {
+          if (width == 0) continue;
+          word = std::max(word, 0.5f * width * font->width_scale * 1000.0f);
+          break;
+        }
+      }
+      r.seg_limit = std::fabs(m.a) >= std::fabs(m.b) ? w + word : w + 4 * word;
+      r.space_limit = w + word;
+    } else if (thr > kTightWordGap) {
+      // Justification shrinks word gaps far below a wide space glyph:
+      // a gap of 0.15 em well above the line's own kerns is a word gap.
+      float kern = 0;
+      for (const auto& e : tj) {
+        if (e.kind == TjElement::Kind::Number && -e.number > 0 && -e.number < kTightWordGap)
+          kern = std::max(kern, -e.number);
+      }
+      r.space_limit = std::min(thr, std::max(kTightWordGap, 2 * kern));
+    }
+  }
+
+  // The character spacing the array's numbers take back after each glyph,
+  // or 0 where they do not.
+  static float spacing_taken_back(const Frame& f, const ContentOps& ops,
+                                  const std::vector<std::uint32_t>& elems, float space_limit) {
     float spacing_left = 0;
     if (f.g.tc != 0 && f.g.font_size != 0) {
       const float tc = f.g.tc / std::fabs(f.g.font_size) * 1000;
@@ -2101,237 +2128,304 @@ class Interpreter {
         }
       }
     }
-    Operand moved_string;
-    for (std::size_t ei = 0; ei < elems.size(); ++ei) {
-      const Operand* op = &ops.operands[elems[ei]];
-      if (ei < moved.size() && op->is_string() && !moved[ei].empty()) {
-        moved_string = *op;
-        moved_string.text = moved[ei];
-        op = &moved_string;
+    return spacing_left;
+  }
+
+  // Emits the open run as one item.
+  void flush_array_run(Frame& f, ArrayRun& r) {
+    if (r.open) {
+      const std::size_t before = result_.items.size();
+      if (r.leftward) {
+        Matrix from = r.start;
+        from.e += r.run_left * f.g.th * from.a;
+        from.f += r.run_left * f.g.th * from.b;
+        emitting_logical_ = true;
+        emit(f, r.text, rendering_matrix(f, from, f.g.ts), r.known, r.run_right - r.run_left);
+        emitting_logical_ = false;
+      } else {
+        emit(f, r.text, rendering_matrix(f, r.start, f.g.ts), r.known, r.length - r.trailing);
       }
-      const Operand& o = *op;
-      if (o.is_number()) {
-        const float shift = -o.real / 1000.0f * f.g.font_size;
-        const float gap = spacing_left - o.real;
-        trailing = 0;
-        if (shift < 0) back -= shift;
-        move_text(f, shift);
-        if (open) {
-          if (!skip && gap > seg_limit) {
-            flush();
-          } else {
-            length += shift;
-            // The move that takes back the one made for a mark drawn by
-            // itself is no word gap either.
-            const bool mark_return = mark_move.present && mark_move.element + 1 == ei &&
-                                     mark_move.move * o.real < 0 &&
-                                     std::fabs(mark_move.move + o.real) <= 0.2f * std::fabs(o.real) + 10;
-            if (!skip && gap > space_limit && !(ei < spacing.in_word.size() && spacing.in_word[ei]) &&
-                !mark_return)
-              want_space = true;
-          }
-        }
-        continue;
+      if (result_.items.size() > before) {
+        const Matrix now = f.tm;
+        f.tm = r.segment_glyph.tm;
+        last_glyph_ = glyph_at_end(f, r.segment_glyph.bytes, r.segment_glyph.advance);
+        f.tm = now;
+        last_glyph_.item = result_.items.size() - 1;
+        if (!r.leftward && !r.run_gaps.empty()) note_run_gaps(f, r.start, r.text, r.run_gaps);
       }
-      if (!o.is_string()) continue;
-      float advance = advance_of(f, o.text);
-      if (skip) {
-        move_text(f, advance);
-        continue;
+      r.run_gaps.clear();
+      if (r.tail.present && !r.tail.flushed && result_.items.size() > before) {
+        r.tail.flushed = true;
+        r.tail.item = result_.items.size() - 1;
+        r.tail.item_text = push_without_controls(r.text.substr(0, r.tail.offset) + r.tail.respaced +
+                                                 r.text.substr(r.tail.offset + r.tail.length));
       }
-      if (actual_text_active(f)) {
-        if (!o.text.empty()) span_string(f, advance);
-        move_text(f, advance);
-        continue;
+    }
+    r.open = false;
+    r.leftward = false;
+    r.text.clear();
+    r.length = 0;
+    r.trailing = 0;
+    r.want_space = false;
+  }
+
+  // A number of the array moves the pen; a wide one ends the run, a
+  // narrower one may still be a word gap.
+  void show_array_number(Frame& f, const Operand& o, std::size_t ei, ArrayRun& r) {
+    const float shift = -o.real / 1000.0f * f.g.font_size;
+    const float gap = r.spacing_left - o.real;
+    r.trailing = 0;
+    if (shift < 0) r.back -= shift;
+    move_text(f, shift);
+    if (r.open) {
+      if (!r.skip && gap > r.seg_limit) {
+        flush_array_run(f, r);
+      } else {
+        r.length += shift;
+        // The move that takes back the one made for a mark drawn by
+        // itself is no word gap either.
+        const bool mark_return = r.mark_move.present && r.mark_move.element + 1 == ei &&
+                                 r.mark_move.move * o.real < 0 &&
+                                 std::fabs(r.mark_move.move + o.real) <= 0.2f * std::fabs(o.real) + 10;
+        if (!r.skip && gap > r.space_limit && !(ei < r.spacing.in_word.size() && r.spacing.in_word[ei]) &&
+            !mark_return)
+          r.want_space = true;
       }
-      // An empty string shows nothing: a word gap before it still stands.
-      if (o.text.empty()) continue;
-      apply_candidate(f);
-      // The glyph just shown drawn again over itself after a back move
-      // (groff's and enscript's fake bold) is shown once.
-      std::string_view shown = o.text;
-      std::string_view drawn = o.text;  // the codes from the text position on
-      if (open && back > 0 && !last_code.empty() && shown.size() >= last_code.size() &&
-          shown.substr(0, last_code.size()) == last_code &&
-          std::fabs(back - advance_of(f, last_code)) <= 0.1f * std::fabs(f.g.font_size)) {
-        shown.remove_prefix(last_code.size());
-      } else if (!open && redraws_last_glyph(f, shown)) {
-        const std::size_t n = last_glyph_.code.size();
-        advance -= skip_redrawn_glyph(f);
-        shown.remove_prefix(n);
-        drawn = shown;
-      }
-      last_code = o.text.substr(o.text.size() - std::min(o.text.size(), code_length));
-      // A string that shows nothing, or that no map reads, still moves the pen.
-      const auto pass_over = [&] {
-        back = 0;
-        if (open) {
-          length += advance;
-          if (!covered) string_end = length;
-        }
-        move_text(f, advance);
-      };
-      if (shown.empty()) {
-        pass_over();
-        continue;
-      }
-      // A glyph set wholly left of all the run has shown is drawn leftwards:
-      // right-to-left text shown in logical order, each glyph moved back
-      // past the last, stays one run in the order shown, a gap before the
-      // glyph's right end its word gap. Other text starts a run of its own
-      // there, so that the row's order comes from positions. A back move
-      // onto the run (an accent, a superscript over a subscript) stays in it.
-      bool leftward_gap = false;
-      if (open && f.g.font_size > 0 && f.g.th > 0) {
-        const float end = length + advance_of(f, shown.substr(0, std::min(shown.size(), code_length)));
-        if (end <= run_left + 0.05f * f.g.font_size) {
-          if (leftward || has_rtl_letter(text)) {
-            leftward = true;
-            leftward_gap = (run_left - end) / f.g.font_size * 1000 > space_limit;
-          } else {
-            length = last_end;  // the back move is no part of the run
-            trailing = 0;
-            flush();
-          }
-        }
-      }
-      segment_glyph = SegmentGlyph{drawn, advance, f.tm};
-      auto decoded = decode_counted(f, font, shown);
-      count_readable(font, shown, decoded);
-      if (!decoded) {
-        pass_over();
-        continue;
-      }
-      // As for a shown string: a space that word spacing closes up is none.
-      if (auto closed = drop_collapsed_spaces(f, font, shown, *decoded, kClosedSpaceShare))
-        decoded = std::move(closed);
-      // Inside a run: a string of spaces drawn back over the glyph the run
-      // ends with that, with the numbers after it, lands on that glyph's
-      // end (InDesign after an fi ligature: "défi nir") only moves the pen.
-      if (open && back > 0 && !decoded->empty() && decoded->find_first_not_of(' ') == std::string::npos &&
-          f.g.font_size > 0) {
-        float to = length + advance;
-        std::size_t k = ei + 1;
-        for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
-          to -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
-        const float size = std::fabs(f.g.font_size);
-        if (k < elems.size() && ops.operands[elems[k]].is_string() && back >= kLigatureBack * size &&
-            std::fabs(to - last_end) <= kLigatureLanding * size && ends_in_letter(text)) {
-          want_space = false;
-          pass_over();
-          continue;
-        }
-      }
-      if (!open && !decoded->empty() && decoded->front() == ' ') {
-        const std::size_t shown_size = shown.size();
-        if (skip_ligature_space(f, ops, elems, ei, *decoded, shown, advance, o.text.size())) {
-          pass_over();
-          continue;
-        }
-        if (shown.size() != shown_size) {
-          const std::size_t lead = shown_size - shown.size();
-          segment_glyph = SegmentGlyph{drawn.substr(std::min(lead, drawn.size())), advance, f.tm};
-        }
-      }
-      note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
-                 decoded->find_first_not_of(" \t\r\n") != std::string::npos);
-      // Wide character spacing inside a short element is a word gap when the
-      // number after it takes that spacing back.
-      tail = Tail{};
-      std::optional<Respaced> respaced;
-      if (!decoded->empty() && shown.size() == o.text.size()) respaced = respace_codes(f, o.text, *decoded);
-      if (respaced && ei + 1 < elems.size() && ops.operands[elems[ei + 1]].is_number()) {
-        const float n = ops.operands[elems[ei + 1]].real;
-        const float size = f.g.font_size;
-        if (n > 0 && respaced->g > 0 && n / 1000 * size >= 0.7f * respaced->g &&
-            n / 1000 * size <= respaced->g + 0.12f * std::fabs(size)) {
-          decoded = std::move(respaced->text);
-          respaced.reset();
-        }
-      }
-      const std::size_t last_space = gap_space;
-      gap_space = std::string::npos;
-      // The move right before a mark drawn ahead is no word gap.
-      const bool ahead = rtl_mark_drawn_ahead(ops, elems, ei, *decoded, font, o.text);
-      if (ahead) want_space = false;
-      if (ei > 0 && ops.operands[elems[ei - 1]].is_number() && rtl_marks_only(*decoded)) {
-        mark_move = MarkMove{true, ei, ops.operands[elems[ei - 1]].real};
-      }
-      if (!open) {
-        open = true;
-        start = f.tm;
-        run_left = 0;
-        run_right = 0;
-      } else if (leftward_gap) {
-        if (!ends_with_white(text)) text.push_back(' ');
-      } else if (want_space && !ends_with_white(text) && !decoded->empty() &&
-                 !(covered && cancelled(covered_end))) {
-        gap_space = text.size();
-        gap_from = string_end;
-        // Only a gap between digits can hold a figure's mark drawn apart.
-        if (run_gaps.size() < kMaxRunGaps && !text.empty() && is_ascii_digit(text.back()) &&
-            is_ascii_digit(decoded->front()))
-          run_gaps.push_back({text.size(), string_end, length});
-        text.push_back(' ');
-      }
-      want_space = false;
-      covered = false;
-      if (open && back >= 0.2f * std::fabs(f.g.font_size) && !decoded->empty() && !text.empty()) {
-        std::size_t at = 0;
-        const Composed c = compose_over_accent(text, *decoded, &at);
-        if (c == Composed::AccentFirst && last_space != std::string::npos && last_space + 1 == at &&
-            cancelled(gap_from)) {
-          text.erase(last_space, 1);
-        } else if (c == Composed::LetterFirst && decoded->empty()) {
-          covered = true;
-          covered_end = std::max(string_end, length + advance);
-        }
-      }
-      back = 0;
-      if (respaced) {
-        tail.present = true;
-        tail.respaced = std::move(respaced->text);
-        tail.offset = text.size();
-        tail.length = decoded->size();
-        tail.g = respaced->g;
-        tail.after_stop = respaced->after_stop;
-      }
-      run_left = std::min(run_left, length);
-      // The glyph after a mark drawn ahead over it goes before the mark,
-      // as a letter's marks follow it.
-      bool placed = false;
-      if (mark_ahead.held && mark_ahead.element + 2 == ei && !respaced && !decoded->empty() &&
-          text.size() == mark_ahead.at + mark_ahead.length) {
-        const std::string mark = text.substr(mark_ahead.at);
-        std::size_t first = 0;
-        ostrel::base::decode_utf8(*decoded, 0, &first);
-        if (first > 0) {
-          text.resize(mark_ahead.at);
-          text += decoded->substr(0, first);
-          text += mark;
-          text += decoded->substr(first);
-          placed = true;
-        }
-      }
-      mark_ahead = MarkAhead{ahead, ei, text.size(), decoded->size()};
-      if (!placed) text += *decoded;
-      length += advance;
-      last_end = length;
-      run_right = std::max(run_right, length);
-      trailing = spacing_left > 0 ? f.g.tc : 0;
-      if (!covered) string_end = length;
+    }
+  }
+
+  // A string that shows nothing, or that no map reads, still moves the pen.
+  void pass_over_string(Frame& f, float advance, ArrayRun& r) {
+    r.back = 0;
+    if (r.open) {
+      r.length += advance;
+      if (!r.covered) r.string_end = r.length;
+    }
+    move_text(f, advance);
+  }
+
+  // A string of the array: read and added to the open run, or passed over.
+  void show_array_string(Frame& f, const ContentOps& ops, const std::vector<std::uint32_t>& elems,
+                         std::size_t ei, const Operand& o, ArrayRun& r) {
+    const ExtractFont* font = r.font;
+    float advance = advance_of(f, o.text);
+    if (r.skip) {
       move_text(f, advance);
+      return;
     }
-    // A word gap after the last string (groff ends an array with the space
-    // before a font change) belongs to this run, whatever font follows.
-    if (open && want_space && !text.empty() && !ends_with_white(text)) text.push_back(' ');
-    flush();
-    if (spacing.visible) {
-      for (std::size_t i = first_item; i < result_.items.size(); ++i) {
-        auto& m = result_.items[i].monospace;
-        if (m != 1) m = spacing.fixed_pitch ? kSpacedToPitch : kLetterSpaced;
+    if (actual_text_active(f)) {
+      if (!o.text.empty()) span_string(f, advance);
+      move_text(f, advance);
+      return;
+    }
+    // An empty string shows nothing: a word gap before it still stands.
+    if (o.text.empty()) return;
+    apply_candidate(f);
+    // The glyph just shown drawn again over itself after a back move
+    // (groff's and enscript's fake bold) is shown once.
+    std::string_view shown = o.text;
+    std::string_view drawn = o.text;  // the codes from the text position on
+    if (r.open && r.back > 0 && !r.last_code.empty() && shown.size() >= r.last_code.size() &&
+        shown.substr(0, r.last_code.size()) == r.last_code &&
+        std::fabs(r.back - advance_of(f, r.last_code)) <= 0.1f * std::fabs(f.g.font_size)) {
+      shown.remove_prefix(r.last_code.size());
+    } else if (!r.open && redraws_last_glyph(f, shown)) {
+      const std::size_t n = last_glyph_.code.size();
+      advance -= skip_redrawn_glyph(f);
+      shown.remove_prefix(n);
+      drawn = shown;
+    }
+    r.last_code = o.text.substr(o.text.size() - std::min(o.text.size(), r.code_length));
+    if (shown.empty()) {
+      pass_over_string(f, advance, r);
+      return;
+    }
+    const bool leftward_gap = turn_run_leftward(f, shown, r);
+    r.segment_glyph = ArrayRun::SegmentGlyph{drawn, advance, f.tm};
+    auto decoded = decode_counted(f, font, shown);
+    count_readable(font, shown, decoded);
+    if (!decoded) {
+      pass_over_string(f, advance, r);
+      return;
+    }
+    // As for a shown string: a space that word spacing closes up is none.
+    if (auto closed = drop_collapsed_spaces(f, font, shown, *decoded, kClosedSpaceShare))
+      decoded = std::move(closed);
+    if (spaces_back_over_ligature(f, ops, elems, ei, *decoded, advance, r)) {
+      r.want_space = false;
+      pass_over_string(f, advance, r);
+      return;
+    }
+    if (!r.open && !decoded->empty() && decoded->front() == ' ') {
+      const std::size_t shown_size = shown.size();
+      if (skip_ligature_space(f, ops, elems, ei, *decoded, shown, advance, o.text.size())) {
+        pass_over_string(f, advance, r);
+        return;
+      }
+      if (shown.size() != shown_size) {
+        const std::size_t lead = shown_size - shown.size();
+        r.segment_glyph = ArrayRun::SegmentGlyph{drawn.substr(std::min(lead, drawn.size())), advance, f.tm};
       }
     }
+    note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
+               decoded->find_first_not_of(" \t\r\n") != std::string::npos);
+    add_to_array_run(f, ops, elems, ei, o, shown, advance, *decoded, leftward_gap, r);
+  }
+
+  // A glyph set wholly left of all the run has shown is drawn leftwards:
+  // right-to-left text shown in logical order, each glyph moved back
+  // past the last, stays one run in the order shown, a gap before the
+  // glyph's right end its word gap (true). Other text starts a run of its
+  // own there, so that the row's order comes from positions. A back move
+  // onto the run (an accent, a superscript over a subscript) stays in it.
+  bool turn_run_leftward(Frame& f, std::string_view shown, ArrayRun& r) {
+    bool leftward_gap = false;
+    if (r.open && f.g.font_size > 0 && f.g.th > 0) {
+      const float end = r.length + advance_of(f, shown.substr(0, std::min(shown.size(), r.code_length)));
+      if (end <= r.run_left + 0.05f * f.g.font_size) {
+        if (r.leftward || has_rtl_letter(r.text)) {
+          r.leftward = true;
+          leftward_gap = (r.run_left - end) / f.g.font_size * 1000 > r.space_limit;
+        } else {
+          r.length = r.last_end;  // the back move is no part of the run
+          r.trailing = 0;
+          flush_array_run(f, r);
+        }
+      }
+    }
+    return leftward_gap;
+  }
+
+  // Inside a run: a string of spaces drawn back over the glyph the run
+  // ends with that, with the numbers after it, lands on that glyph's
+  // end (InDesign after an fi ligature: "défi nir") only moves the pen.
+  bool spaces_back_over_ligature(const Frame& f, const ContentOps& ops,
+                                 const std::vector<std::uint32_t>& elems, std::size_t ei,
+                                 const std::string& decoded, float advance, const ArrayRun& r) const {
+    if (r.open && r.back > 0 && !decoded.empty() && decoded.find_first_not_of(' ') == std::string::npos &&
+        f.g.font_size > 0) {
+      float to = r.length + advance;
+      std::size_t k = ei + 1;
+      for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
+        to -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
+      const float size = std::fabs(f.g.font_size);
+      if (k < elems.size() && ops.operands[elems[k]].is_string() && r.back >= kLigatureBack * size &&
+          std::fabs(to - r.last_end) <= kLigatureLanding * size && ends_in_letter(r.text))
+        return true;
+    }
+    return false;
+  }
+
+  // The string's text joins the open run (or opens one), after the word
+  // space a gap before it made, over the accent before it, and before the
+  // mark drawn ahead over it.
+  void add_to_array_run(Frame& f, const ContentOps& ops, const std::vector<std::uint32_t>& elems,
+                        std::size_t ei, const Operand& o, std::string_view shown, float advance,
+                        std::string& decoded, bool leftward_gap, ArrayRun& r) {
+    r.tail = ArrayRun::Tail{};
+    std::optional<Respaced> respaced = respace_array_string(f, ops, elems, ei, o, shown, decoded);
+    const std::size_t last_space = r.gap_space;
+    r.gap_space = std::string::npos;
+    // The move right before a mark drawn ahead is no word gap.
+    const bool ahead = rtl_mark_drawn_ahead(ops, elems, ei, decoded, r.font, o.text);
+    if (ahead) r.want_space = false;
+    if (ei > 0 && ops.operands[elems[ei - 1]].is_number() && rtl_marks_only(decoded)) {
+      r.mark_move = ArrayRun::MarkMove{true, ei, ops.operands[elems[ei - 1]].real};
+    }
+    if (!r.open) {
+      r.open = true;
+      r.start = f.tm;
+      r.run_left = 0;
+      r.run_right = 0;
+    } else if (leftward_gap) {
+      if (!ends_with_white(r.text)) r.text.push_back(' ');
+    } else if (r.want_space && !ends_with_white(r.text) && !decoded.empty() &&
+               !(r.covered && r.cancelled(f, r.covered_end))) {
+      r.gap_space = r.text.size();
+      r.gap_from = r.string_end;
+      // Only a gap between digits can hold a figure's mark drawn apart.
+      if (r.run_gaps.size() < kMaxRunGaps && !r.text.empty() && is_ascii_digit(r.text.back()) &&
+          is_ascii_digit(decoded.front()))
+        r.run_gaps.push_back({r.text.size(), r.string_end, r.length});
+      r.text.push_back(' ');
+    }
+    r.want_space = false;
+    r.covered = false;
+    if (r.open && r.back >= 0.2f * std::fabs(f.g.font_size) && !decoded.empty() && !r.text.empty()) {
+      std::size_t at = 0;
+      const Composed c = compose_over_accent(r.text, decoded, &at);
+      if (c == Composed::AccentFirst && last_space != std::string::npos && last_space + 1 == at &&
+          r.cancelled(f, r.gap_from)) {
+        r.text.erase(last_space, 1);
+      } else if (c == Composed::LetterFirst && decoded.empty()) {
+        r.covered = true;
+        r.covered_end = std::max(r.string_end, r.length + advance);
+      }
+    }
+    r.back = 0;
+    if (respaced) {
+      r.tail.present = true;
+      r.tail.respaced = std::move(respaced->text);
+      r.tail.offset = r.text.size();
+      r.tail.length = decoded.size();
+      r.tail.g = respaced->g;
+      r.tail.after_stop = respaced->after_stop;
+    }
+    r.run_left = std::min(r.run_left, r.length);
+    const bool placed = !respaced && place_before_mark_ahead(ei, decoded, r);
+    r.mark_ahead = ArrayRun::MarkAhead{ahead, ei, r.text.size(), decoded.size()};
+    if (!placed) r.text += decoded;
+    r.length += advance;
+    r.last_end = r.length;
+    r.run_right = std::max(r.run_right, r.length);
+    r.trailing = r.spacing_left > 0 ? f.g.tc : 0;
+    if (!r.covered) r.string_end = r.length;
+    move_text(f, advance);
+  }
+
+  // Wide character spacing inside a short element is a word gap when the
+  // number after it takes that spacing back: then the string's text is the
+  // respaced one, else the respacing waits for the text after the array.
+  std::optional<Respaced> respace_array_string(Frame& f, const ContentOps& ops,
+                                               const std::vector<std::uint32_t>& elems, std::size_t ei,
+                                               const Operand& o, std::string_view shown,
+                                               std::string& decoded) {
+    std::optional<Respaced> respaced;
+    if (!decoded.empty() && shown.size() == o.text.size()) respaced = respace_codes(f, o.text, decoded);
+    if (respaced && ei + 1 < elems.size() && ops.operands[elems[ei + 1]].is_number()) {
+      const float n = ops.operands[elems[ei + 1]].real;
+      const float size = f.g.font_size;
+      if (n > 0 && respaced->g > 0 && n / 1000 * size >= 0.7f * respaced->g &&
+          n / 1000 * size <= respaced->g + 0.12f * std::fabs(size)) {
+        decoded = std::move(respaced->text);
+        respaced.reset();
+      }
+    }
+    return respaced;
+  }
+
+  // The glyph after a mark drawn ahead over it goes before the mark,
+  // as a letter's marks follow it.
+  static bool place_before_mark_ahead(std::size_t ei, const std::string& decoded, ArrayRun& r) {
+    if (r.mark_ahead.held && r.mark_ahead.element + 2 == ei && !decoded.empty() &&
+        r.text.size() == r.mark_ahead.at + r.mark_ahead.length) {
+      const std::string mark = r.text.substr(r.mark_ahead.at);
+      std::size_t first = 0;
+      ostrel::base::decode_utf8(decoded, 0, &first);
+      if (first > 0) {
+        r.text.resize(r.mark_ahead.at);
+        r.text += decoded.substr(0, first);
+        r.text += mark;
+        r.text += decoded.substr(first);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The last string's respacing, when its run is the last item: the text
+  // shown after the array may still confirm it.
+  void offer_array_tail(Frame& f, ArrayRun::Tail& tail) {
     if (tail.present && tail.flushed && tail.item + 1 == result_.items.size()) {
       const Matrix& m = f.g.ctm;
       WordGapCandidate c;

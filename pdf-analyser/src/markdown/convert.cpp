@@ -1110,42 +1110,49 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
   return e;
 }
 
-std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& in) {
-  static const PageBlocks kNoBlocks;
-  const PageBlocks& tables = in.tables ? *in.tables : kNoBlocks;
-  const PageBlocks& images = in.images ? *in.images : kNoBlocks;
-  if (lines.empty() && tables.empty() && images.empty()) return {};
-  const MarkdownOptions& options = *in.options;
-  const Switches sw = switches_of(options);
+namespace {
 
-  mark_glyph_bullets(lines);
-  const BodySizeStats stats = body_size_stats(lines);
-  const float base = options.body_font_size.value_or(stats.body_size);
-  const float body = correct_base_size(lines, base);
-  std::vector<CapLine> cap_lines;
-  lines = merge_drop_caps(std::move(lines), body, &cap_lines);
-  const std::vector<float> H = heading_font_sizes(lines, body);
-  lines = join_continuation_lines(std::move(lines), H, in.roles, body);
-  const float T = paragraph_threshold(lines, body);
-  if (!in.no_merge) lines = merge_bold_runs(std::move(lines), body, T);
+// Writes a document's lines as Markdown, one line at a time, with its
+// tables and images set between them. The document's measures come first;
+// below them is the state each line leaves for the next.
+struct LineWriter {
+  explicit LineWriter(const ConvertInput& input)
+      : in(input), options(*input.options), sw(switches_of(options)) {}
+
+  const ConvertInput& in;
+  const MarkdownOptions& options;
+  const Switches sw;
+
+  std::vector<TextLine> lines;
   std::vector<std::string> plains;
-  plains.reserve(lines.size());
-  for (const auto& l : lines) plains.push_back(plain_text(l));
-  if (gather_address_blocks(lines, plains)) {
-    plains.clear();
-    for (const auto& l : lines) plains.push_back(plain_text(l));
-  }
-  const LineFacts facts = line_facts(lines, plains, body, T, in.regions, in.roles);
-  const auto assigned = assign_headings(lines, H, body, facts.excluded);
+  BodySizeStats stats;
+  float body = 0, T = 0;
+  std::vector<CapLine> cap_lines;
+  std::vector<float> H;
+  LineFacts facts;
+  std::map<std::size_t, unsigned> assigned;
 
   std::set<std::uint32_t> block_pages;
-  std::set<std::uint32_t> in_columns = in.layout_pages;
-  for (std::uint32_t p : column_pages(lines)) in_columns.insert(p);
-  for (const auto& [p, v] : tables) block_pages.insert(p);
-  for (const auto& [p, v] : images) block_pages.insert(p);
-  const std::map<std::uint32_t, std::vector<Block>> blocks =
-      page_blocks(tables, images, block_pages, in_columns);
+  std::set<std::uint32_t> in_columns;
+  std::map<std::uint32_t, std::vector<Block>> blocks;
   std::set<std::tuple<std::uint32_t, bool, std::size_t>> emitted;
+
+  std::size_t min_body_depth = 6;
+  std::optional<long> depth_offset;
+  std::map<std::uint32_t, std::vector<float>> text_starts;
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;
+  std::vector<float> doc_starts;
+  std::vector<bool> tag_lines;
+  std::vector<bool> at_measure;
+  std::vector<bool> indent_starts;
+  std::vector<bool> cap_starts;
+  std::vector<bool> bold_starts;
+  bool justified = false;
+  bool indent_marked = false;
+  std::map<std::uint32_t, float> measures;
+  std::vector<bool> hanging_code;
+  bool code_set_apart = false;
+  std::size_t title_end = 0;
 
   std::string out, code;
   std::string code_spread_font;  // of the open code block
@@ -1157,12 +1164,120 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
   bool prev_at_measure = false;  // the line before ran on to its column's measure
   std::optional<std::uint32_t> contents_page;
-
   // Nesting of list items: the marker x of each open level and the column
-  // its text starts at. An item whose marker stands clearly right of the
-  // previous item's goes one level down; one further left goes back up.
+  // its text starts at.
   std::vector<std::pair<float, std::size_t>> list_levels;
-  auto list_indent = [&](float mx, std::size_t marker_width) {
+  // A paragraph cut mid-sentence by a float (a table or figure with its
+  // caption set between the column's foot and the text that goes on) is
+  // joined across it; the float follows the joined paragraph.
+  struct Cut {
+    std::size_t end = 0;     // end of the cut paragraph's text in out
+    std::uint32_t page = 0;  // page whose text may take it up
+    bool bold = false;
+    bool block = false;  // a table or image was written after it
+    bool caption = false;
+  };
+  std::optional<Cut> cut;
+  std::string held;            // the float, written after the joined paragraph
+  std::size_t held_from = 0;   // where the joined paragraph goes on
+  std::size_t code_last = 0;   // the open code block's last line
+  bool after_label = false;    // the last line labels an answer box
+  std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
+
+  // What the line being written shows, for the steps after the one that
+  // finds it.
+  bool page_join = false, code_carry = false;
+  float x = 0, gap = 0, agap = 0;
+  bool column_jump = false, not_all_bold = false;
+  float saved_y = 0, saved_x = 0;
+  bool saved_at_measure = false;
+  bool box_label = false, tagged = false;
+  TextLine shown;
+  std::string display;
+  const structure_tree::StructRole* role = nullptr;
+  std::optional<unsigned> role_level;
+  bool heading_role = false, code_line = false, continuation_geom = false;
+  std::optional<std::string> code_seam;
+
+  // Bullets, the body size, drop caps, joined lines and the facts of each
+  // line that the writing steps look up.
+  void prepare_lines(std::vector<TextLine> input_lines) {
+    lines = std::move(input_lines);
+    mark_glyph_bullets(lines);
+    stats = body_size_stats(lines);
+    const float base = options.body_font_size.value_or(stats.body_size);
+    body = correct_base_size(lines, base);
+    lines = merge_drop_caps(std::move(lines), body, &cap_lines);
+    H = heading_font_sizes(lines, body);
+    lines = join_continuation_lines(std::move(lines), H, in.roles, body);
+    T = paragraph_threshold(lines, body);
+    if (!in.no_merge) lines = merge_bold_runs(std::move(lines), body, T);
+    plains.reserve(lines.size());
+    for (const auto& l : lines) plains.push_back(plain_text(l));
+    if (gather_address_blocks(lines, plains)) {
+      plains.clear();
+      for (const auto& l : lines) plains.push_back(plain_text(l));
+    }
+    facts = line_facts(lines, plains, body, T, in.regions, in.roles);
+    assigned = assign_headings(lines, H, body, facts.excluded);
+  }
+
+  // Which page each table and image goes on, in the order they are written.
+  void place_blocks(const PageBlocks& tables, const PageBlocks& images) {
+    in_columns = in.layout_pages;
+    for (std::uint32_t p : column_pages(lines)) in_columns.insert(p);
+    for (const auto& [p, v] : tables) block_pages.insert(p);
+    for (const auto& [p, v] : images) block_pages.insert(p);
+    blocks = page_blocks(tables, images, block_pages, in_columns);
+  }
+
+  // The measures of the text as a whole that decide breaks, headings and code.
+  void measure_text() {
+    // Section numbers of headings in the body's size give their levels: one
+    // level deeper than a larger numbered heading per extra number ("3.1" at
+    // level 3, so "3.1.2" at 4); without such a heading the shallowest number
+    // among the bold body-size lines takes the first body-size level.
+    const SectionDepths depths = section_depths(lines, plains, H, body);
+    min_body_depth = depths.min_body_depth;
+    depth_offset = depths.depth_offset;
+    TextEdges edges = text_edges(lines, plains, body, T);
+    at_measure = lines_at_measure(lines, in.page_spans);
+    text_starts = std::move(edges.text_starts);
+    running = std::move(edges.running);
+    doc_starts = std::move(edges.doc_starts);
+    tag_lines = std::move(edges.tag_lines);
+    // A paragraph marked only by its first line's indent.
+    indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
+    // A line opened by a drop cap begins its paragraph.
+    cap_starts = drop_cap_starts(lines, cap_lines);
+    bold_starts = bold_openings_after_sentences(lines, plains, body, T);
+    // Justified text whose paragraphs open with an indent: a full line at a
+    // break with an unindented line after it goes on in the same paragraph,
+    // even where a sentence ends at the break.
+    justified = justified_text(lines, plains);
+    indent_marked = std::count(indent_starts.begin(), indent_starts.end(), true) >= 2 && justified;
+    measures = page_measures(lines, in.page_spans);
+    hanging_code = hanging_code_runs(lines, plains, measures);
+    // A document set wholly in a monospace face (a typescript, a dump of a
+    // listing) breaks its lines itself: only code set apart from running text
+    // in another face was wrapped by a print style.
+    std::size_t mono_chars = 0, all_chars = 0;
+    for (const auto& l : lines) {
+      for (const auto& it : l.items) {
+        const std::size_t n = text::char_count(text::trim(it.text));
+        all_chars += n;
+        if (is_monospace_font(it.font)) mono_chars += n;
+      }
+    }
+    code_set_apart = 5 * (all_chars - mono_chars) >= all_chars;
+    code_last = lines.size();
+    // The title block, where the authors' names stand.
+    title_end = title_block_end(lines, plains, body);
+  }
+
+  // An item whose marker stands clearly right of the previous item's goes
+  // one level down; one further left goes back up.
+  std::string list_indent(float mx, std::size_t marker_width) {
     const float step = 0.6f * body;
     if (!list_open) list_levels.clear();
     while (!list_levels.empty() && mx < list_levels.back().first - step) list_levels.pop_back();
@@ -1178,39 +1293,26 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       list_levels.emplace_back(mx, marker_width);
     }
     return std::string(column, ' ');
-  };
-  auto close_paragraph = [&] {
+  }
+  void close_paragraph() {
     if (paragraph_open) {
       out += "\n\n";
       paragraph_open = false;
       bold_paragraph = false;
     }
-  };
-  // A paragraph cut mid-sentence by a float (a table or figure with its
-  // caption set between the column's foot and the text that goes on) is
-  // joined across it; the float follows the joined paragraph.
-  struct Cut {
-    std::size_t end = 0;     // end of the cut paragraph's text in out
-    std::uint32_t page = 0;  // page whose text may take it up
-    bool bold = false;
-    bool block = false;  // a table or image was written after it
-    bool caption = false;
-  };
-  std::optional<Cut> cut;
-  std::string held;           // the float, written after the joined paragraph
-  std::size_t held_from = 0;  // where the joined paragraph goes on
-  auto open_mid_sentence = [&] {
+  }
+  bool open_mid_sentence() const {
     if (!paragraph_open || !code.empty() || code_open) return false;
     const std::string_view tail = text::trim_end(out);
     if (tail.empty()) return false;
     const char last = tail.back();
     return last != '.' && last != '!' && last != '?' && last != ':' && last != ';';
-  };
-  auto note_cut = [&](std::uint32_t page) {
+  }
+  void note_cut(std::uint32_t page) {
     if (!cut && open_mid_sentence()) cut = Cut{text::trim_end(out).size(), page, bold_paragraph};
-  };
+  }
   // Only a caption, in the float's own small type, stands between.
-  auto keep_cut_over = [&](std::size_t li) {
+  void keep_cut_over(std::size_t li) {
     const auto& items = lines[li].items;
     const bool small = !items.empty() && items.front().font_size < 0.95f * body;
     if (small || (!cut->caption && is_caption(plains[li]))) {
@@ -1218,19 +1320,19 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     } else {
       cut.reset();
     }
-  };
-  auto place_held = [&] {
+  }
+  void place_held() {
     if (held.empty() || paragraph_open) return;
     const std::size_t at = out.find("\n\n", held_from);
     if (at == std::string::npos) return;
     out.insert(at + 2, held + "\n\n");
     held.clear();
-  };
+  }
   // Blocks after a list item stand apart from it by a blank line.
-  auto block_gap = [&] {
+  void block_gap() {
     if (!out.empty() && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
-  };
-  auto flush_page_blocks = [&](std::uint32_t page) {
+  }
+  void flush_page_blocks(std::uint32_t page) {
     const auto it = blocks.find(page);
     if (it == blocks.end()) return;
     for (const auto& b : it->second) {
@@ -1240,39 +1342,17 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       emitted.insert({page, b.table, b.index});
       if (cut) cut->block = true;
     }
-  };
-
-  // Section numbers of headings in the body's size give their levels: one
-  // level deeper than a larger numbered heading per extra number ("3.1" at
-  // level 3, so "3.1.2" at 4); without such a heading the shallowest number
-  // among the bold body-size lines takes the first body-size level.
-  const auto [min_body_depth, depth_offset] = section_depths(lines, plains, H, body);
-  const TextEdges edges = text_edges(lines, plains, body, T);
-  const std::vector<bool> at_measure = lines_at_measure(lines, in.page_spans);
-  const auto& text_starts = edges.text_starts;
-  const auto& running = edges.running;
-  const auto& doc_starts = edges.doc_starts;
-  const std::vector<bool>& tag_lines = edges.tag_lines;
-  // A paragraph marked only by its first line's indent.
-  const std::vector<bool> indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
-  // A line opened by a drop cap begins its paragraph.
-  const std::vector<bool> cap_starts = drop_cap_starts(lines, cap_lines);
-  const std::vector<bool> bold_starts = bold_openings_after_sentences(lines, plains, body, T);
-  // Justified text whose paragraphs open with an indent: a full line at a
-  // break with an unindented line after it goes on in the same paragraph,
-  // even where a sentence ends at the break.
-  const bool justified = justified_text(lines, plains);
-  const bool indent_marked = std::count(indent_starts.begin(), indent_starts.end(), true) >= 2 && justified;
-  const auto runs_on = [&](std::size_t li) {
+  }
+  bool runs_on(std::size_t li) const {
     const std::string_view plain = plains[li];
     return indent_marked && li > 0 && !is_list_item(plain) && !starts_with_bullet(plain) &&
            runs_on_unindented(lines, li - 1, li, body, T);
-  };
-  const auto starts_at = [](const std::vector<float>& v, float x) {
+  }
+  static std::size_t starts_at(const std::vector<float>& v, float x) {
     const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
     return static_cast<std::size_t>(std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt) - lo);
-  };
-  auto indented_in_text = [&](std::size_t i) {
+  }
+  bool indented_in_text(std::size_t i) const {
     const auto& items = lines[i].items;
     if (items.empty() || !(items.front().font_size < 1.2f * body)) return false;
     const float x = items.front().x, r = right_edge(lines[i]);
@@ -1298,8 +1378,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (starts_at(doc_starts, x) >= std::max<std::size_t>(3, doc_starts.size() / 20)) return false;
     std::nth_element(mids.begin(), mids.begin() + mids.size() / 2, mids.end(), text::total_lt);
     return std::fabs(0.5f * (x + r) - mids[mids.size() / 2]) > body;
-  };
-  auto tag_in_text = [&](std::size_t i) {
+  }
+  bool tag_in_text(std::size_t i) const {
     const auto& items = lines[i].items;
     if (items.empty() || !(items.front().font_size < 1.2f * body) || !std::isfinite(items.front().x))
       return false;
@@ -1320,12 +1400,12 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const auto starts = text_starts.find(lines[i].page);
     if (starts != text_starts.end() && starts_at(starts->second, x) >= 3) return true;
     return tag_lines[i] && starts_at(doc_starts, x) >= std::max<std::size_t>(3, doc_starts.size() / 10);
-  };
+  }
   // A numbered section title in the body's size centred over the text
   // below it ("IV. EVALUATION", "II. Related Work"): the numbering and the
   // capitals make it a heading, the centring sets it apart from a
   // numbered paragraph.
-  auto centred_section = [&](std::size_t i) {
+  bool centred_section(std::size_t i) const {
     const auto ws = text::words(plains[i]);
     if (ws.size() < 2 || ws.size() > 8 || lines[i].items.empty()) return false;
     std::string_view stem = ws.front();
@@ -1346,10 +1426,10 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const float nx = lines[i + 1].items.front().x, nr = right_edge(lines[i + 1]);
     if (!std::isfinite(x) || !std::isfinite(r) || !std::isfinite(nx) || !std::isfinite(nr)) return false;
     return x - nx > 2 * body && nr - r > 2 * body && std::fabs((x + r) - (nx + nr)) < 3 * body;
-  };
+  }
   // A block left on the current page, or one at the top of the next page
   // before `line`, stands between the text on either side of the break.
-  auto blocks_stand_between = [&](const TextLine& line) {
+  bool blocks_stand_between(const TextLine& line) const {
     bool left = false;
     if (const auto pending = blocks.find(current_page); pending != blocks.end()) {
       for (const auto& b : pending->second) left |= !emitted.contains({current_page, b.table, b.index});
@@ -1362,34 +1442,37 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         left |= placed_before(*b.block, line, place_cache, in_columns.contains(line.page));
     }
     return left;
-  };
-  const std::map<std::uint32_t, float> measures = page_measures(lines, in.page_spans);
-  const std::vector<bool> hanging_code = hanging_code_runs(lines, plains, measures);
-  // A document set wholly in a monospace face (a typescript, a dump of a
-  // listing) breaks its lines itself: only code set apart from running text
-  // in another face was wrapped by a print style.
-  std::size_t mono_chars = 0, all_chars = 0;
-  for (const auto& l : lines) {
-    for (const auto& it : l.items) {
-      const std::size_t n = text::char_count(text::trim(it.text));
-      all_chars += n;
-      if (is_monospace_font(it.font)) mono_chars += n;
-    }
   }
-  const bool code_set_apart = 5 * (all_chars - mono_chars) >= all_chars;
-  std::size_t code_last = lines.size();  // the open code block's last line
-  // The title block, where the authors' names stand.
-  const std::size_t title_end = title_block_end(lines, plains, body);
-  bool after_label = false;    // the last line labels an answer box
-  std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
-  for (std::size_t li = 0; li < lines.size(); ++li) {
+
+  void write_line(std::size_t li) {
+    turn_page(li);
+    write_blocks_before(lines[li]);
+    take_up_cut(li);
+    place_held();
+    follow_line(li);
+    join_columns(li);
+    break_paragraph(li);
+    if (!read_line(li)) return;
+    if (end_code_or_attach_leader(li)) return;
+    if (write_caption_or_role_heading(li)) return;
+    if (write_size_heading(li)) return;
+    find_code_seam(li);
+    if (write_list_line(li)) return;
+    if (write_quote(li)) return;
+    if (write_code_line(li)) return;
+    write_text_line(li);
+  }
+
+  // Ends the page before the line's, writing its left blocks, unless the
+  // line goes on with a sentence or a code block cut by the page break.
+  void turn_page(std::size_t li) {
     const TextLine& line = lines[li];
-    bool page_join = false;
+    page_join = false;
     // A code block cut by the page break goes on at the next page's top.
-    const bool code_carry = line.page != current_page && current_page != 0 && !sw.page_markers && code_open &&
-                            !code.empty() && sw.detect_code && line.page == current_page + 1 &&
-                            !blocks_stand_between(line) && is_code_line(line.items, true, code_spread_font) &&
-                            code_runs_over_page(lines, code_last, li, code_x0);
+    code_carry = line.page != current_page && current_page != 0 && !sw.page_markers && code_open &&
+                 !code.empty() && sw.detect_code && line.page == current_page + 1 &&
+                 !blocks_stand_between(line) && is_code_line(line.items, true, code_spread_font) &&
+                 code_runs_over_page(lines, code_last, li, code_x0);
     if (line.page != current_page && !code_carry) {
       // A sentence cut by the page break goes on in the same paragraph.
       if (current_page != 0 && paragraph_open && !sw.page_markers && code.empty() &&
@@ -1429,6 +1512,10 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       prev_y = kTop;
       bold_paragraph = false;
     }
+  }
+
+  // The page's tables and images that stand above the line.
+  void write_blocks_before(const TextLine& line) {
     if (auto it = blocks.find(line.page); it != blocks.end()) {
       LinePlaceCache place_cache;
       bool wrote = false;
@@ -1448,9 +1535,12 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       }
       if (wrote) paragraph_open = false;
     }
-    // Text in lower case after the float takes up the cut sentence, unless
-    // an earlier float still waits for its place (it would be lost).
-    bool float_join = false;
+  }
+
+  // Text in lower case after the float takes up the cut sentence, unless
+  // an earlier float still waits for its place (it would be lost).
+  void take_up_cut(std::size_t li) {
+    const TextLine& line = lines[li];
     if (cut && cut->block && held.empty() && !paragraph_open && cut->page == line.page && code.empty() &&
         !code_open && text::is_lower(text::first_char(plains[li]))) {
       held = std::string(text::trim(std::string_view(out).substr(cut->end)));
@@ -1459,34 +1549,42 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       paragraph_open = true;
       bold_paragraph = cut->bold;
       list_open = false;
-      float_join = true;
+      page_join = true;
       cut.reset();
     } else if (cut && cut->page == line.page) {
       keep_cut_over(li);
     } else {
       cut.reset();
     }
-    place_held();
-    const float x = line.items.empty() ? 0 : line.items.front().x;
-    const float gap = prev_y - line.y;
-    const float agap = std::fabs(gap);
-    const bool column_jump =
+  }
+
+  // Where the line stands against the one before.
+  void follow_line(std::size_t li) {
+    const TextLine& line = lines[li];
+    x = line.items.empty() ? 0 : line.items.front().x;
+    gap = prev_y - line.y;
+    agap = std::fabs(gap);
+    column_jump =
         in.layout_pages.contains(line.page) && agap <= T && std::fabs(prev_x - x) > 50 && prev_y < kTop;
-    const bool not_all_bold = line.items.empty() || std::any_of(line.items.begin(), line.items.end(),
-                                                                [](const TextItem& i) { return !i.bold; });
-    const float saved_y = prev_y, saved_x = prev_x;
-    const bool saved_at_measure = prev_at_measure;
+    not_all_bold = line.items.empty() || std::any_of(line.items.begin(), line.items.end(),
+                                                     [](const TextItem& i) { return !i.bold; });
+    saved_y = prev_y;
+    saved_x = prev_x;
+    saved_at_measure = prev_at_measure;
     prev_y = line.y;
     prev_x = x;
     prev_at_measure = at_measure[li];
-    // A wrap inside Chinese or Japanese text is no word gap: the line before
-    // ran on to the measure (a label or an address line ends before it).
-    const auto join_space = [&](std::string_view next) {
-      return saved_at_measure && unspaced_seam(out, next) ? "" : " ";
-    };
-    // A line higher up than the one before starts the next column: a
-    // sentence left open at the foot of a column goes on there.
-    if (float_join) page_join = true;
+  }
+  // A wrap inside Chinese or Japanese text is no word gap: the line before
+  // ran on to the measure (a label or an address line ends before it).
+  const char* join_space(std::string_view next) const {
+    return saved_at_measure && unspaced_seam(out, next) ? "" : " ";
+  }
+
+  // A line higher up than the one before starts the next column: a
+  // sentence left open at the foot of a column goes on there.
+  void join_columns(std::size_t li) {
+    const TextLine& line = lines[li];
     if (paragraph_open && gap < 0 && !page_join) {
       const std::string_view tail = text::trim_end(out);
       const char last = tail.empty() ? '.' : tail.back();
@@ -1498,14 +1596,18 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         if (cut) keep_cut_over(li);
       }
     }
+  }
+
+  void break_paragraph(std::size_t li) {
+    const TextLine& line = lines[li];
     // A label of an answer box stands apart from the text around it.
-    const bool box_label = labels_empty_box(line, in.empty_boxes);
+    box_label = labels_empty_box(line, in.empty_boxes);
     const bool label_break =
         box_label || after_label || (gap > 0 && saved_y < kTop && box_between(line, saved_y, in.empty_boxes));
     after_label = box_label;
     // A tag ends the tagged paragraph before it, and so does text back at
     // the tag's column.
-    const bool tagged = tag_lines[li];
+    tagged = tag_lines[li];
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
         (agap > T || column_jump || label_break || tag_break || indent_starts[li] || cap_starts[li] ||
@@ -1515,12 +1617,17 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       paragraph_open = false;
       bold_paragraph = false;
     }
-    const TextLine shown = escaped_copy(line);
-    const std::string display(
+  }
+
+  // The line's text, its structure role and whether it is code; false for
+  // a line that shows nothing.
+  bool read_line(std::size_t li) {
+    const TextLine& line = lines[li];
+    shown = escaped_copy(line);
+    display = std::string(
         text::trim(line_text(shown, sw.bold_markup, sw.italic_markup, sw.decoration_markup, true)));
-    const std::string& plain = plains[li];
-    if (display.empty()) continue;
-    const auto* role = line_struct_role(line, in.roles);
+    if (display.empty()) return false;
+    role = line_struct_role(line, in.roles);
     // A paragraph that ends in a colon right above monospace lines
     // introduces them ("Run this:"), it does not go on in them; nor does a
     // paragraph go on in two monospace lines in a row, which are a block
@@ -1536,12 +1643,18 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       return li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items) &&
              line.y - lines[li + 1].y <= T;
     };
-    const auto role_level = heading_role_level(role);
-    const bool heading_role = role_level && !facts.suppressed.contains(*role_level);
-    const bool code_line =
-        (role_is(role, "Code") && code_role_line(line, in.roles)) ||
-        (!heading_role && sw.detect_code && (code_open || !paragraph_open || introduces_code()) &&
-         is_code_line(line.items, code_open, code_spread_font));
+    role_level = heading_role_level(role);
+    heading_role = role_level && !facts.suppressed.contains(*role_level);
+    code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
+                (!heading_role && sw.detect_code && (code_open || !paragraph_open || introduces_code()) &&
+                 is_code_line(line.items, code_open, code_spread_font));
+    return true;
+  }
+
+  // Closes the code block a line of text follows; a line of dots alone is
+  // taken as the leader of the entry before it (true).
+  bool end_code_or_attach_leader(std::size_t li) {
+    const std::string& plain = plains[li];
     if (code_open || code_line || column_jump || agap > T) {
       if (code_open && !code_line) {
         flush_code_block(out, code);
@@ -1556,44 +1669,59 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         prev_y = saved_y;
         prev_x = saved_x;
         prev_at_measure = saved_at_measure;
-        continue;
+        return true;
       }
     }
-    // A line that goes anywhere but the code buffer ends the open block
-    // first, so that nothing is written inside or after its closing fence.
-    auto end_code = [&] {
-      if (code_open || !code.empty()) {
-        flush_code_block(out, code);
-        code_open = false;
-        list_open = false;
-      }
-    };
-    auto write_heading = [&](unsigned level) {
-      end_code();
-      close_paragraph();
-      block_gap();
-      std::string htext = sw.decoration_markup
-                              ? std::string(text::trim(line_text(shown, false, false, true, true)))
-                              : escape_inline(plain);
-      htext = spaced_section_number(std::move(htext));
-      if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
-      out += std::string(level, '#') + " " + htext + "\n\n";
+    return false;
+  }
+
+  // A line that goes anywhere but the code buffer ends the open block
+  // first, so that nothing is written inside or after its closing fence.
+  void end_code() {
+    if (code_open || !code.empty()) {
+      flush_code_block(out, code);
+      code_open = false;
       list_open = false;
-      if (is_contents_heading(plain)) contents_page = line.page;
-    };
+    }
+  }
+  void write_heading(std::size_t li, unsigned level) {
+    const TextLine& line = lines[li];
+    const std::string& plain = plains[li];
+    end_code();
+    close_paragraph();
+    block_gap();
+    std::string htext = sw.decoration_markup
+                            ? std::string(text::trim(line_text(shown, false, false, true, true)))
+                            : escape_inline(plain);
+    htext = spaced_section_number(std::move(htext));
+    if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
+    out += std::string(level, '#') + " " + htext + "\n\n";
+    list_open = false;
+    if (is_contents_heading(plain)) contents_page = line.page;
+  }
+
+  bool write_caption_or_role_heading(std::size_t li) {
+    const std::string& plain = plains[li];
     // Captions.
     if (role_is(role, "Caption") || is_caption(plain)) {
       end_code();
       close_paragraph();
       out += escape_line_start(display) + "\n\n";
-      continue;
+      return true;
     }
     if (heading_role) {
-      write_heading(*role_level);
-      continue;
+      write_heading(li, *role_level);
+      return true;
     }
-    // Heading from font size.
-    const bool continuation_geom =
+    return false;
+  }
+
+  // A heading by its type: a size among the document's heading sizes, or
+  // a line in the body's size that stands out enough from the text.
+  bool write_size_heading(std::size_t li) {
+    const TextLine& line = lines[li];
+    const std::string& plain = plains[li];
+    continuation_geom =
         list_open && !line.items.empty() && list_x_known && list_x - 5 <= x && x <= list_x + 50;
     bool size_filters_pass = false;
     std::optional<unsigned> size_level;
@@ -1614,31 +1742,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       for (char32_t c : text::code_points(plain)) upper = upper || text::is_upper(c);
       const bool large_type =
           (lead >= 1.2f * body || (lead >= 1.05f * body && bold)) && heading_name(plain) && (bold || upper);
-      // The first reason the line is no heading, in the order the tests are
-      // cheapest; the debug log names it.
-      const auto bar = [&]() -> HeadingBar {
-        using enum HeadingBar;
-        if (plain.size() < 4 && !large_type) return TooShort;
-        if (code_line) return Code;
-        if (rotated) return Rotated;
-        if (facts.region_lines.contains(li)) return InTable;
-        if (facts.stacked_labels.contains(li)) return StackedLabel;
-        if (option_line(line, plain, body)) return Option;
-        if (address_line(line, plain, body)) return MailAddress;
-        if (facts.postal_address.contains(li)) return PostalAddress;
-        if (spread_as_cells(line, body)) return Cells;
-        if (tag_in_text(li)) return TagInText;
-        if (indented_in_text(li)) return IndentedInText;
-        if (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
-            !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size))
-          return ListContinuation;
-        if (text::word_count(plain) > 15) return TooManyWords;
-        if (starts_with_bullet(plain)) return Bullet;
-        if (ends_with_leader_page_number(plain)) return ContentsEntry;
-        if (looks_like_formula_text(plain) && !large_type) return Formula;
-        if (contents_page && *contents_page == line.page) return ContentsPage;
-        return None;
-      }();
+      const HeadingBar bar = heading_bar(li, large_type, rotated);
       if (bar != HeadingBar::None && bar != HeadingBar::TooShort && ostrel::base::log_enabled())
         ostrel::base::log(
             ostrel::base::LogLevel::Debug, "pagesift::markdown",
@@ -1646,92 +1750,140 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       const bool skip = bar != HeadingBar::None;
       if (!skip) {
         size_filters_pass = true;
-        const float s = lead_size(line);
-        const std::size_t n = H.size();
-        std::size_t all = 0, boldc = 0;
-        for (const auto& it : line.items) {
-          const std::size_t c = text::char_count(text::trim(it.text));
-          all += c;
-          if (it.bold) boldc += c;
-        }
-        const bool majority = all > 0 && all - 1 < 2 * boldc;
-        if (const SizeDecision by_size = heading_by_size(s, body, H, majority); by_size.decided) {
-          size_level = by_size.level;
-        } else if (s >= 0.95f * body && !facts.bold_paragraph.contains(li)) {
-          const std::size_t words = text::word_count(plain);
-          const auto cnt = stats.histogram.find(text::trunc_key(s * 10.0f));
-          const float c = stats.counted == 0
-                              ? 0.0f
-                              : 1.0f - static_cast<float>(cnt == stats.histogram.end() ? 0 : cnt->second) /
-                                           static_cast<float>(stats.counted);
-          const bool all_bold =
-              std::all_of(line.items.begin(), line.items.end(), [](const TextItem& i) { return i.bold; });
-          const bool isolated = facts.isolated.contains(li);
-          // A page's first line in much smaller type just above (a slide's
-          // headline naming the section) opens no paragraph a title of
-          // words goes on in.
-          const bool under_headline = li > 0 && lines[li - 1].page == line.page &&
-                                      (li == 1 || lines[li - 2].page != line.page) &&
-                                      largest_size(lines[li - 1]) < 0.8f * body &&
-                                      text::word_count(plain) >= 2 && text::has_alpha(plain);
-          const bool open_para = paragraph_open && !under_headline;
-          float score =
-              0.5f * c + (all_bold ? 0.3f : 0.0f) + (!open_para ? 0.2f : 0.0f) + (isolated ? 0.3f : 0.0f);
-          bool heading = false;
-          // A short line in the body's size and font is no heading for
-          // standing alone: dates, closings and notes do that too. Without
-          // bold it needs a rare size or a font of its own, and a line that
-          // ends a sentence or a clause is text.
-          const char last = plain.empty() ? ' ' : plain.back();
-          const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':';
-          const bool own_font = facts.own_font.contains(li);
-          // A line in a font of its own set close under a finished sentence
-          // still starts a section.
-          const std::string_view before = text::trim_end(out);
-          const char end = before.empty() ? '.' : before.back();
-          const bool own_after_sentence =
-              own_font && !sentence_end && (end == '.' || end == '!' || end == '?');
-          if (words >= 1 && words <= 15) {
-            if (all_bold) {
-              heading = is_numbered_subheading(plain) || (score >= 0.5f && !open_para) || own_after_sentence;
-            } else if (sentence_end) {
-              heading = false;
-            } else if (own_font) {
-              heading = !open_para || own_after_sentence;
-            } else if (isolated) {
-              heading = words >= 2 && c >= 0.5f && score >= 0.5f && !open_para;
-            } else {
-              heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !open_para;
-            }
-          }
-          if (!heading && centred_section(li)) heading = true;
-          if (heading && li < title_end && person_name(plain)) heading = false;
-          // A line that begins in lower case continues a sentence.
-          if (text::is_lower(text::first_char(plain))) heading = false;
-          if (box_label) heading = false;
-          // Section numbers in the body's size give the levels, the
-          // shallowest of them taking the first body-size level.
-          const std::size_t depth = section_depth(plain);
-          const std::size_t deeper = depth > min_body_depth ? depth - min_body_depth : 0;
-          std::size_t level = std::max<std::size_t>(n, 1) + 1 + deeper;
-          if (depth > 0 && depth_offset && static_cast<long>(depth) + *depth_offset >= 1)
-            level = static_cast<std::size_t>(static_cast<long>(depth) + *depth_offset);
-          if (heading) size_level = static_cast<unsigned>(std::min<std::size_t>(level, 6));
-        }
+        size_level = heading_level_by_size(li);
       }
     }
     if (size_level) {
-      write_heading(*size_level);
-      continue;
+      write_heading(li, *size_level);
+      return true;
     }
     if (size_filters_pass && !box_label) {
       if (auto a = assigned.find(li); a != assigned.end()) {
-        write_heading(a->second);
-        continue;
+        write_heading(li, a->second);
+        return true;
       }
     }
-    // The rest of a code line that the print wrapped at the block's width.
-    std::optional<std::string> code_seam;
+    return false;
+  }
+
+  // The first reason the line is no heading, in the order the tests are
+  // cheapest; the debug log names it.
+  HeadingBar heading_bar(std::size_t li, bool large_type, bool rotated) const {
+    const TextLine& line = lines[li];
+    const std::string& plain = plains[li];
+    using enum HeadingBar;
+    if (plain.size() < 4 && !large_type) return TooShort;
+    if (code_line) return Code;
+    if (rotated) return Rotated;
+    if (facts.region_lines.contains(li)) return InTable;
+    if (facts.stacked_labels.contains(li)) return StackedLabel;
+    if (option_line(line, plain, body)) return Option;
+    if (address_line(line, plain, body)) return MailAddress;
+    if (facts.postal_address.contains(li)) return PostalAddress;
+    if (spread_as_cells(line, body)) return Cells;
+    if (tag_in_text(li)) return TagInText;
+    if (indented_in_text(li)) return IndentedInText;
+    if (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
+        !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size))
+      return ListContinuation;
+    if (text::word_count(plain) > 15) return TooManyWords;
+    if (starts_with_bullet(plain)) return Bullet;
+    if (ends_with_leader_page_number(plain)) return ContentsEntry;
+    if (looks_like_formula_text(plain) && !large_type) return Formula;
+    if (contents_page && *contents_page == line.page) return ContentsPage;
+    return None;
+  }
+
+  // The level a line passed as no other thing takes by its size.
+  std::optional<unsigned> heading_level_by_size(std::size_t li) const {
+    const TextLine& line = lines[li];
+    std::optional<unsigned> size_level;
+    const float s = lead_size(line);
+    std::size_t all = 0, boldc = 0;
+    for (const auto& it : line.items) {
+      const std::size_t c = text::char_count(text::trim(it.text));
+      all += c;
+      if (it.bold) boldc += c;
+    }
+    const bool majority = all > 0 && all - 1 < 2 * boldc;
+    if (const SizeDecision by_size = heading_by_size(s, body, H, majority); by_size.decided) {
+      size_level = by_size.level;
+    } else if (s >= 0.95f * body && !facts.bold_paragraph.contains(li)) {
+      size_level = body_size_level(li, s);
+    }
+    return size_level;
+  }
+
+  // A line in about the body's size is a heading by how rare its size is,
+  // bold, a font of its own, standing alone or a section number.
+  std::optional<unsigned> body_size_level(std::size_t li, float s) const {
+    const TextLine& line = lines[li];
+    const std::string& plain = plains[li];
+    const std::size_t n = H.size();
+    const std::size_t words = text::word_count(plain);
+    const auto cnt = stats.histogram.find(text::trunc_key(s * 10.0f));
+    const float c = stats.counted == 0
+                        ? 0.0f
+                        : 1.0f - static_cast<float>(cnt == stats.histogram.end() ? 0 : cnt->second) /
+                                     static_cast<float>(stats.counted);
+    const bool all_bold =
+        std::all_of(line.items.begin(), line.items.end(), [](const TextItem& i) { return i.bold; });
+    const bool isolated = facts.isolated.contains(li);
+    // A page's first line in much smaller type just above (a slide's
+    // headline naming the section) opens no paragraph a title of
+    // words goes on in.
+    const bool under_headline =
+        li > 0 && lines[li - 1].page == line.page && (li == 1 || lines[li - 2].page != line.page) &&
+        largest_size(lines[li - 1]) < 0.8f * body && text::word_count(plain) >= 2 && text::has_alpha(plain);
+    const bool open_para = paragraph_open && !under_headline;
+    float score = 0.5f * c + (all_bold ? 0.3f : 0.0f) + (!open_para ? 0.2f : 0.0f) + (isolated ? 0.3f : 0.0f);
+    bool heading = false;
+    // A short line in the body's size and font is no heading for
+    // standing alone: dates, closings and notes do that too. Without
+    // bold it needs a rare size or a font of its own, and a line that
+    // ends a sentence or a clause is text.
+    const char last = plain.empty() ? ' ' : plain.back();
+    const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':';
+    const bool own_font = facts.own_font.contains(li);
+    // A line in a font of its own set close under a finished sentence
+    // still starts a section.
+    const std::string_view before = text::trim_end(out);
+    const char end = before.empty() ? '.' : before.back();
+    const bool own_after_sentence = own_font && !sentence_end && (end == '.' || end == '!' || end == '?');
+    if (words >= 1 && words <= 15) {
+      if (all_bold) {
+        heading = is_numbered_subheading(plain) || (score >= 0.5f && !open_para) || own_after_sentence;
+      } else if (sentence_end) {
+        heading = false;
+      } else if (own_font) {
+        heading = !open_para || own_after_sentence;
+      } else if (isolated) {
+        heading = words >= 2 && c >= 0.5f && score >= 0.5f && !open_para;
+      } else {
+        heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !open_para;
+      }
+    }
+    if (!heading && centred_section(li)) heading = true;
+    if (heading && li < title_end && person_name(plain)) heading = false;
+    // A line that begins in lower case continues a sentence.
+    if (text::is_lower(text::first_char(plain))) heading = false;
+    if (box_label) heading = false;
+    // Section numbers in the body's size give the levels, the
+    // shallowest of them taking the first body-size level.
+    const std::size_t depth = section_depth(plain);
+    const std::size_t deeper = depth > min_body_depth ? depth - min_body_depth : 0;
+    std::size_t level = std::max<std::size_t>(n, 1) + 1 + deeper;
+    if (depth > 0 && depth_offset && static_cast<long>(depth) + *depth_offset >= 1)
+      level = static_cast<std::size_t>(static_cast<long>(depth) + *depth_offset);
+    if (!heading) return std::nullopt;
+    return static_cast<unsigned>(std::min<std::size_t>(level, 6));
+  }
+
+  // The rest of a code line that the print wrapped at the block's width.
+  void find_code_seam(std::size_t li) {
+    const TextLine& line = lines[li];
+    const std::string& plain = plains[li];
+    code_seam.reset();
     if (code_set_apart && code_open && code_line && !code.empty() && code_last + 1 == li) {
       const TextLine& before = lines[code_last];
       const bool next_line =
@@ -1744,6 +1896,13 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       // "assert.equal(") repeats a statement: it is a line of its own.
       if (code_seam && repeats_line_start(code, plain)) code_seam.reset();
     }
+  }
+
+  // A list item, by its structure role or its marker, or a line that goes
+  // on in the open item.
+  bool write_list_line(std::size_t li) {
+    const TextLine& line = lines[li];
+    const std::string& plain = plains[li];
     // Inside a code block a list-like line indented under the block's first
     // line ("  - id: 1") is a line of the listing, not an item.
     const bool in_listing = code_open && code_line && !code.empty() &&
@@ -1760,7 +1919,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       list_x = x;
       list_x_known = true;
       list_size = largest_size(line);
-      continue;
+      return true;
     }
     if (sw.detect_lists && list_text) {
       end_code();
@@ -1776,7 +1935,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       form_item = false;
       for (const char* mark : {"- \u2612 ", "- \u2610 ", "- \u25C9 ", "- \u25CB "})
         form_item |= item.starts_with(mark);
-      continue;
+      return true;
     }
     // A continuation stays within the paragraph gap: a paragraph or code set
     // after a list at the bullet's indent is no part of the last item, nor
@@ -1785,15 +1944,25 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         !has_dot_leaders(plain) && !(form_item && x < list_x + 2)) {
       if (out.ends_with('\n')) out.pop_back();
       out += join_space(display) + display + "\n";
-      continue;
+      return true;
     }
+    return false;
+  }
+
+  bool write_quote(std::size_t) {
     if (list_open) list_x_known = false;
     if (role_is(role, "BlockQuote")) {
       close_paragraph();
       out += "> " + display + "\n";
       list_open = false;
-      continue;
+      return true;
     }
+    return false;
+  }
+
+  bool write_code_line(std::size_t li) {
+    const TextLine& line = lines[li];
+    const std::string& plain = plains[li];
     if (code_line) {
       close_paragraph();
       // Indentation is layout in a PDF: leading spaces of the text, and the
@@ -1812,8 +1981,14 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       code_last = li;
       code_open = true;
       list_open = false;
-      continue;
+      return true;
     }
+    return false;
+  }
+
+  // Running text: a paragraph's first line or one that goes on in it.
+  void write_text_line(std::size_t li) {
+    const std::string& plain = plains[li];
     const bool dots = has_dot_leaders(plain);
     if (paragraph_open) {
       // The lines of a bold paragraph make one bold span.
@@ -1841,17 +2016,37 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     last_dot = dots;
     list_open = false;
   }
-  if (code_open || !code.empty()) flush_code_block(out, code);
-  if (!held.empty()) {
-    close_paragraph();
-    place_held();
+
+  // The open code block, a float still held and the blocks of the pages
+  // after the last line.
+  std::string finish() {
+    if (code_open || !code.empty()) flush_code_block(out, code);
+    if (!held.empty()) {
+      close_paragraph();
+      place_held();
+    }
+    flush_page_blocks(current_page);
+    for (std::uint32_t p : block_pages) {
+      if (p > current_page) flush_page_blocks(p);
+    }
+    if (paragraph_open) out += "\n";
+    return postprocess_markdown(std::move(out), options, justified);
   }
-  flush_page_blocks(current_page);
-  for (std::uint32_t p : block_pages) {
-    if (p > current_page) flush_page_blocks(p);
-  }
-  if (paragraph_open) out += "\n";
-  return postprocess_markdown(std::move(out), options, justified);
+};
+
+}  // namespace
+
+std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& in) {
+  static const PageBlocks kNoBlocks;
+  const PageBlocks& tables = in.tables ? *in.tables : kNoBlocks;
+  const PageBlocks& images = in.images ? *in.images : kNoBlocks;
+  if (lines.empty() && tables.empty() && images.empty()) return {};
+  LineWriter w(in);
+  w.prepare_lines(std::move(lines));
+  w.place_blocks(tables, images);
+  w.measure_text();
+  for (std::size_t li = 0; li < w.lines.size(); ++li) w.write_line(li);
+  return w.finish();
 }
 
 }  // namespace pagesift::markdown
