@@ -318,12 +318,14 @@ TEST(FolioOverFoot, RealFolios) {
 // A report whose chapter k opens page k (or page k + 1, after a title page)
 // numbers its headings as the pages go: a number followed on its line by
 // words in a heading's face is the heading's, in reportlab's tab-set numbers
-// and Chromium's counters. A running head whose folio comes first, in a
+// and Chromium's counters (in three faces). A running head whose folio comes first, in a
 // small face, the body's or its bold, still goes with its folio.
 TEST(FolioSequence, ChapterHeadingNumbersAreNotFolios) {
   const std::vector<std::string> chapters{"1 Introduction", "2 Methods", "3 Results", "4 Discussion"};
-  for (const char* name : {"chapter_heads_reportlab.pdf", "chapter_heads_after_title_reportlab.pdf",
-                           "chapter_heads_bold_body_reportlab.pdf", "chapter_heads_chromium.pdf"}) {
+  for (const char* name :
+       {"chapter_heads_reportlab.pdf", "chapter_heads_after_title_reportlab.pdf",
+        "chapter_heads_bold_body_reportlab.pdf", "chapter_heads_chromium.pdf",
+        "chapter_heads_chromium_dejavu_serif.pdf", "chapter_heads_chromium_noto_sans.pdf"}) {
     const std::string md = convert(name);
     std::vector<std::string> heads;
     for (const auto& [level, text] : testing::outline(md).headings)

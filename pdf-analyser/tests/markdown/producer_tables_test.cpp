@@ -601,13 +601,21 @@ TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
 // of one word over a lower-case line is also how a column breaks between
 // two words ("system" over "call").
 TEST(ProducerTables, HeaderWrappedOverLinesIsOneRow) {
-  auto source = testing::outline(testing::fixture("tables/producers/pandoc_lo_stacked_header.md"));
+  const auto source = testing::outline(testing::fixture("tables/producers/pandoc_lo_stacked_header.md"));
   ASSERT_EQ(source.tables.size(), 1u);
-  source.tables[0][0][4] = "Headin g (days after sowing)";
-  const std::string md = convert("pandoc_lo_stacked_header.pdf");
-  const auto o = testing::outline(md);
-  EXPECT_EQ(o.tables, source.tables) << md;
-  EXPECT_EQ(o.paragraphs, source.paragraphs) << md;
+  // The default face cuts "Heading" at the cell's edge; DejaVu Serif and
+  // Noto Sans fit it whole.
+  for (const auto& [name, cut] :
+       std::vector<std::pair<const char*, bool>>{{"pandoc_lo_stacked_header.pdf", true},
+                                                 {"pandoc_lo_stacked_header_dejavu_serif.pdf", false},
+                                                 {"pandoc_lo_stacked_header_noto_sans.pdf", false}}) {
+    auto tables = source.tables;
+    if (cut) tables[0][0][4] = "Headin g (days after sowing)";
+    const std::string md = convert(name);
+    const auto o = testing::outline(md);
+    EXPECT_EQ(o.tables, tables) << name << "\n" << md;
+    EXPECT_EQ(o.paragraphs, source.paragraphs) << name << "\n" << md;
+  }
 }
 
 // A table float set inside the left column of a two-column page: the

@@ -303,11 +303,18 @@ TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
 // Word footnote) stays after the word it follows, not at the line's end; the
 // note's number, raised before text that opens with its space, leads the note.
 TEST(ProducerText, RaisedNoteMarksStayWithTheirWords) {
-  const std::string md = convert("samples/footnote_raised_pandoc_libreoffice.pdf");
-  EXPECT_EQ(
-      count(md, "the first week of the works.\u00B9 The new pump is set on its frame in the second week"), 1u)
-      << md;
-  EXPECT_EQ(count(md, "\n<sup>1</sup> The old boiler is taken away by the supplier"), 1u) << md;
+  for (const char* name :
+       {"samples/footnote_raised_pandoc_libreoffice.pdf", "samples/footnote_raised_dejavu_serif.pdf",
+        "samples/footnote_raised_noto_sans.pdf"}) {
+    const std::string md = convert(name);
+    EXPECT_EQ(
+        count(md, "the first week of the works.\u00B9 The new pump is set on its frame in the second week"),
+        1u)
+        << name << "\n"
+        << md;
+    EXPECT_EQ(count(md, "\n<sup>1</sup> The old boiler is taken away by the supplier"), 1u) << name << "\n"
+                                                                                            << md;
+  }
 }
 
 // Glyph advances come from the widths of the CIDs the font's CMap gives:
