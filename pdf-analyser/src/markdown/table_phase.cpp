@@ -655,7 +655,8 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& foun
   }
   out.tables[page].push_back({std::move(markdown), table.rows.empty() ? 0.0f : table.rows[0],
                               table.columns.empty() ? 0.0f : table.columns[0], std::nullopt,
-                              table.rows.empty() ? std::nullopt : std::optional<float>(table.rows.back())});
+                              table.rows.empty() ? std::nullopt : std::optional<float>(table.rows.back()),
+                              table.columns});
   return true;
 }
 
@@ -1751,6 +1752,77 @@ std::vector<std::string_view> split_lines(std::string_view s) {
   return out;
 }
 
+// Text a document repeats at the head or foot of its pages: the same words,
+// figures aside, at one height on three pages or more and on two in five of
+// them (a running head, a "Page 2 of 9" foot). It stands between a table's
+// pieces without parting them. A document of two pages shows it on both: at
+// a page's foot, figures aside; over the next page's table only word for
+// word, as a caption numbered on ("Table 1", "Table 2") is no running head.
+class MarginRepeats {
+ public:
+  explicit MarginRepeats(const std::vector<TextItem>& items) : items_(items) {
+    std::set<std::uint32_t> pages;
+    for (std::size_t n = 0; n < items.size(); ++n) {
+      pages.insert(items[n].page);
+      const auto key = key_of(items[n], true);
+      if (key.empty() || std::isnan(items[n].y)) continue;
+      bins_[{key, bin_of(items[n].y)}].insert(items[n].page);
+      bins_[{key_of(items[n], false), bin_of(items[n].y)}].insert(items[n].page);
+    }
+    // Two pages in five at least: a caption repeated over one table's
+    // pages is no running head of a long document.
+    needed_ = std::max<std::size_t>({2, std::min(kPages, pages.size()), (2 * pages.size() + 4) / 5});
+  }
+  bool contains(std::size_t n, bool at_foot) const {
+    const bool masked = at_foot || needed_ >= kPages;
+    auto key = key_of(items_[n], masked);
+    if (key.empty() || std::isnan(items_[n].y)) return false;
+    const std::int32_t b = bin_of(items_[n].y);
+    // Each line counted once: many lines of one text cost no more.
+    const auto [known, fresh] = answers_.try_emplace({std::move(key), b}, false);
+    if (!fresh) return known->second;
+    std::set<std::uint32_t> pages;
+    for (std::int32_t d = -1; d <= 1 && !known->second; ++d) {
+      const auto f = bins_.find({known->first.first, b + d});
+      if (f == bins_.end()) continue;
+      pages.insert(f->second.begin(), f->second.end());
+      known->second = pages.size() >= needed_;
+    }
+    return known->second;
+  }
+
+ private:
+  static constexpr std::size_t kPages = 3;
+  static constexpr std::size_t kMaxWords = 10;  // a running line, not a paragraph
+  static std::int32_t bin_of(float y) { return text::round_key(y / 2.0f); }
+  // Masked keys start with a mark of their own, so the two kinds never meet.
+  static std::string key_of(const TextItem& it, bool masked) {
+    const auto t = text::trim(it.text);
+    if (t.empty() || text::word_count(t) > kMaxWords) return {};
+    std::string key = (masked ? "#" : "=") + std::string(t);
+    if (!masked) return key;
+    for (char& c : key) {
+      if (c >= '0' && c <= '9') c = '#';
+    }
+    return key;
+  }
+  const std::vector<TextItem>& items_;
+  std::map<std::pair<std::string, std::int32_t>, std::set<std::uint32_t>> bins_;
+  mutable std::map<std::pair<std::string, std::int32_t>, bool> answers_;
+  std::size_t needed_ = kPages;
+};
+
+// A continuation keeps its table's columns: as many, starting where they
+// did. Starts read from the text move with a column set right or centred
+// (a header word over narrower figures), so one column may stand off.
+bool same_column_starts(const std::vector<float>& a, const std::vector<float>& b) {
+  constexpr float kTolerance = 6.0f;
+  if (a.empty() || a.size() != b.size()) return false;
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) off += !(std::fabs(a[i] - b[i]) <= kTolerance);
+  return off == 0 || (off == 1 && a.size() >= 2);
+}
+
 }  // namespace
 
 std::size_t table_column_count(std::string_view markdown) {
@@ -1770,43 +1842,38 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
   // The text left on each page, page-number tokens aside: a table goes on
   // over a page break when nothing stands below it on its page and nothing
   // above its continuation on the next.
-  std::map<std::uint32_t, std::vector<float>> text_ys;
   std::map<std::uint32_t, std::vector<std::size_t>> text_at;
   for (std::size_t n = 0; n < remaining.size(); ++n) {
     const auto& it = remaining[n];
     const auto t = text::trim(it.text);
-    if (!t.empty() && !layout::is_page_number_token(t)) {
-      text_ys[it.page].push_back(it.y);
-      text_at[it.page].push_back(n);
-    }
+    if (!t.empty() && !layout::is_page_number_token(t)) text_at[it.page].push_back(n);
   }
+  const MarginRepeats furniture(remaining);
   std::vector<std::size_t> repeated_header;
   std::set<std::string> header_cells;  // of the run being built
-  const auto page_ys = [&](std::uint32_t p) -> const std::vector<float>* {
-    const auto f = text_ys.find(p);
-    return f == text_ys.end() ? nullptr : &f->second;
-  };
   // The page's lowest table when nothing is set below it.
-  const auto last_table = [&](std::uint32_t p) -> std::optional<std::size_t> {
+  const auto last_table = [&](std::uint32_t p, bool& crossed) -> std::optional<std::size_t> {
     const auto& list = tables[p];
     if (list.empty()) return std::nullopt;
     std::size_t k = 0;
     for (std::size_t i = 1; i < list.size(); ++i) {
       if (list[i].bottom.value_or(list[i].y) < list[k].bottom.value_or(list[k].y)) k = i;
     }
-    const auto* ys = page_ys(p);
-    if (!ys) return k;
+    const auto at = text_at.find(p);
+    if (at == text_at.end()) return k;
     const float bottom = list[k].bottom.value_or(list[k].y);
     if (!list[k].bottom) return std::nullopt;
-    for (float y : *ys) {
-      if (y < bottom - 2) return std::nullopt;
+    for (std::size_t n : at->second) {
+      if (!(remaining[n].y < bottom - 2)) continue;
+      if (!furniture.contains(n, true)) return std::nullopt;
+      crossed = true;
     }
     return k;
   };
   // The page's highest table when nothing is set above it but a repeat of
   // the run's header row (tagged exports leave it out of the table).
   std::vector<std::size_t> header_above;
-  const auto first_table = [&](std::uint32_t p) -> std::optional<std::size_t> {
+  const auto first_table = [&](std::uint32_t p, bool& crossed) -> std::optional<std::size_t> {
     header_above.clear();
     const auto& list = tables[p];
     if (list.empty()) return std::nullopt;
@@ -1817,6 +1884,10 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
     if (const auto at = text_at.find(p); at != text_at.end()) {
       for (std::size_t n : at->second) {
         if (!(remaining[n].y > list[k].y + 2)) continue;
+        if (furniture.contains(n, false)) {
+          crossed = true;
+          continue;
+        }
         if (!header_cells.contains(tables::escape_cell_text(text::trim(remaining[n].text))))
           return std::nullopt;
         header_above.push_back(n);
@@ -1829,7 +1900,8 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
   std::size_t i = 0;
   while (i < pages.size()) {
     const std::uint32_t p = pages[i];
-    const auto k = last_table(p);
+    bool foot_crossed = false;
+    const auto k = last_table(p, foot_crossed);
     const std::size_t c = k ? table_column_count(tables[p][*k].markdown) : 0;
     if (c == 0) {
       ++i;
@@ -1853,16 +1925,25 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
     }
     while (j < pages.size() && pages[j] == pages[j - 1] + 1) {
       const std::uint32_t q = pages[j];
-      const auto f = first_table(q);
+      bool head_crossed = false;
+      const auto f = first_table(q, head_crossed);
       if (!f || table_column_count(tables[q][*f].markdown) != c) break;
       const auto lines = split_lines(tables[q][*f].markdown);
+      // Past a running head or foot only the header repeated over the same
+      // column starts shows that the same table goes on, not another one
+      // set with as many columns.
+      if ((foot_crossed || head_crossed) &&
+          ((lines[0] != header && header_above.empty()) ||
+           !same_column_starts(tables[p][*k].columns, tables[q][*f].columns)))
+        break;
       // A repeated header goes; a first row that differs is data and stays.
       if (lines[0] != header) tail += std::string(lines[0]) + "\n";
       for (std::size_t r = 2; r < lines.size(); ++r) {
         if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
       }
       repeated_header.insert(repeated_header.end(), header_above.begin(), header_above.end());
-      const bool goes_on = tables[q].size() == 1 && last_table(q) == f;
+      foot_crossed = false;
+      const bool goes_on = tables[q].size() == 1 && last_table(q, foot_crossed) == f;
       tables[q].erase(tables[q].begin() + static_cast<std::ptrdiff_t>(*f));
       if (tables[q].empty()) tables.erase(q);
       ++j;

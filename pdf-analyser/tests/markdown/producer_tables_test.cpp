@@ -447,7 +447,9 @@ TEST(ProducerTables, DrawnSheetGridsGiveTheirRows) {
 // Spreadsheet exports under a print header, a bold title and the day the
 // sheet was printed atop every page: the title stays once, and every row has
 // the sheet's columns (a header's row fill behind two cells drawn over, the
-// tags of a page printed alone that describe the whole sheet).
+// tags of a page printed alone that describe the whole sheet). Pages that
+// repeat the sheet's header row under the print header are one table; pages
+// that go on without it stay a table each.
 TEST(ProducerTables, SheetPrintHeaderStaysOnceOverItsColumns) {
   const std::vector<std::string> head = {
       "County",         "Democratic Active",   "Republican Active",   "No Party Active",   "Other Active",
@@ -458,7 +460,7 @@ TEST(ProducerTables, SheetPrintHeaderStaysOnceOverItsColumns) {
     std::size_t tables, rows;  // rows under the headers, when counted
     const char* title;
   } cases[] = {
-      {"excel365_voter_totals_3pages.pdf", 3, 100, "State of Iowa Voter Registration Totals"},
+      {"excel365_voter_totals_3pages.pdf", 1, 100, "State of Iowa Voter Registration Totals"},
       {"excel365_voter_totals_p1.pdf", 1, 45, "State of Iowa Voter Registration Totals"},
       {"calc_print_header.pdf", 3, 0, "River Valley Water Totals"},
   };
@@ -514,18 +516,17 @@ TEST(ProducerTables, StatementLabelsJoinTheirShadedYear) {
   }
 }
 
-// A sheet over four pages under the line "Green file, Page n", its last row
-// a bold total: a table on every page, and neither line is a heading.
+// A sheet over four pages under the line "Green file, Page n", its header
+// row repeated on each, its last row a bold total: one table of the four
+// pages' rows, and neither line is a heading.
 TEST(ProducerTables, SheetPageLinesAndTotalsAreNoHeadings) {
   const std::string md = convert("sheet_page_lines.pdf");
   const auto o = testing::outline(md);
   EXPECT_TRUE(o.headings.empty()) << md;
-  ASSERT_EQ(o.tables.size(), 4u) << md;
-  for (const auto& t : o.tables) {
-    ASSERT_GE(t.size(), 9u) << md;
-    for (const auto& row : t) EXPECT_EQ(row.size(), 12u) << md;
-  }
-  EXPECT_EQ(o.tables[3].back(), (std::vector<std::string>{"Grand Total", "", "5000", "5037", "5074", "5111",
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  ASSERT_EQ(o.tables[0].size(), 1u + 33u) << md;
+  for (const auto& row : o.tables[0]) EXPECT_EQ(row.size(), 12u) << md;
+  EXPECT_EQ(o.tables[0].back(), (std::vector<std::string>{"Grand Total", "", "5000", "5037", "5074", "5111",
                                                           "5148", "5185", "5222", "5259", "5296", "5333"}))
       << md;
 }

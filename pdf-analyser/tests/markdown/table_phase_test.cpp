@@ -354,6 +354,91 @@ TEST(TablePhaseMerge, TablesOfConsecutiveTableOnlyPagesJoin) {
   EXPECT_EQ(cols.size(), 2u);
 }
 
+// A running head over each page and a "Page N of M" foot under it stand
+// between a table's pieces without parting them; a caption numbered on, a
+// line the document does not repeat, or columns set elsewhere do part them.
+TEST(TablePhaseMerge, PageFurnitureBetweenPiecesDoesNotPartThem) {
+  const std::string head = "|A|B|C|";
+  const auto pieces = [&](std::vector<float> next_columns, const std::string& next_head) {
+    PageBlocks t;
+    t[1].push_back({pipe({head, "|1|2|3|"}), 300, 72, std::nullopt, 100.0f, {72, 200, 300}});
+    t[2].push_back({pipe({next_head, "|4|5|6|"}), 740, 72, std::nullopt, 500.0f, std::move(next_columns)});
+    return t;
+  };
+  const auto furniture = [](std::uint32_t pages) {
+    std::vector<TextItem> out;
+    for (std::uint32_t p = 1; p <= pages; ++p) {
+      out.push_back(item("Harbour works report", 400, 790, p, 9));
+      out.push_back(item("Page " + std::to_string(p) + " of " + std::to_string(pages), 280, 40, p, 9));
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TextItem> texts;
+    std::vector<float> next_columns;
+    std::size_t tables;
+    std::string next_head = "|A|B|C|";
+  };
+  auto caption = furniture(2);
+  caption.push_back(item("Table 1", 72, 760, 1));
+  caption.push_back(item("Table 2", 72, 760, 2));
+  auto once = furniture(3);
+  once.push_back(item("Dredging", 72, 760, 2));
+  auto two_lines = furniture(2);  // a foot line each page, at one height
+  two_lines.push_back(item("Draft 1", 72, 60, 1));
+  two_lines.push_back(item("Draft 2", 72, 60, 2));
+  auto repeated_caption = furniture(10);  // over three pages of ten
+  for (std::uint32_t p = 1; p <= 3; ++p) repeated_caption.push_back(item("Table 5 (continued)", 72, 760, p));
+  const Case cases[] = {
+      {"three pages", furniture(3), {72, 200, 300}, 1},
+      {"two pages", furniture(2), {72, 200, 300}, 1},
+      {"two pages, a foot line numbered on", two_lines, {72, 200, 300}, 1},
+      {"columns a few points off", furniture(3), {74, 204, 297}, 1},
+      {"a caption numbered on", caption, {72, 200, 300}, 2},
+      {"a heading over the next page's table", once, {72, 200, 300}, 2},
+      {"a caption repeated over the table's pages alone", repeated_caption, {72, 200, 300}, 2},
+      {"one column's start moved, as figures set right", furniture(3), {72, 200, 330}, 1},
+      {"columns set elsewhere", furniture(3), {72, 150, 250}, 2},
+      {"another number of column starts", furniture(3), {72, 200}, 2},
+      {"a first row that repeats no header", furniture(3), {72, 200, 300}, 2, "|X|Y|Z|"},
+  };
+  for (const auto& c : cases) {
+    auto t = pieces(c.next_columns, c.next_head);
+    merge_continued_tables(t, c.texts);
+    std::size_t n = 0;
+    for (const auto& [p, list] : t) n += list.size();
+    EXPECT_EQ(n, c.tables) << c.what;
+    if (c.tables == 1) {
+      EXPECT_EQ(t[1][0].markdown, "|A|B|C|\n|---|---|---|\n|1|2|3|\n|4|5|6|\n") << c.what;
+    }
+  }
+}
+
+// Chromium prints with a running head and a "Page N of M" foot, in three
+// faces: a table over three pages is one table under one header; a table
+// ending a page and one opening the next stay two when their columns differ
+// in number or in width, or a heading opens the next page; two tables with
+// the same columns parted by a paragraph stay two.
+TEST(TablePhaseDocuments, TableRunningOnUnderPageFurnitureIsOneTable) {
+  for (const char* face : {"noto_serif", "dejavu_sans", "noto_sans"}) {
+    const std::string f = face;
+    const auto runs_on = tables_of(convert_fixture("continued/runs_on_" + f + ".pdf"));
+    ASSERT_EQ(runs_on.size(), 1u) << face;
+    ASSERT_EQ(runs_on[0].size(), 91u) << face;
+    EXPECT_EQ(runs_on[0][0], (std::vector<std::string>{"Work", "Crew", "Signed off"})) << face;
+    for (std::size_t r = 1; r < runs_on[0].size(); ++r)
+      EXPECT_EQ(runs_on[0][r][0], "Quay " + std::to_string(r)) << face;
+    for (const char* apart : {"other_columns", "other_widths", "heading_between", "paragraph_between"}) {
+      const auto md = convert_fixture("continued/" + std::string(apart) + "_" + f + ".pdf");
+      const auto found = tables_of(md);
+      ASSERT_EQ(found.size(), 2u) << apart << " " << face << "\n" << md;
+      EXPECT_EQ(found[0].size(), 6u) << apart << " " << face;
+      EXPECT_EQ(found[1].size(), 6u) << apart << " " << face;
+    }
+  }
+}
+
 TEST(TablePhaseMerge, AContinuationWithoutARepeatedHeaderKeepsItsFirstRow) {
   PageBlocks t;
   t[1].push_back({pipe({"|A|B|C|", "|1|2|3|"}), 700, 72});

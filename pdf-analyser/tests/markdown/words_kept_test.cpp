@@ -203,6 +203,9 @@ const std::map<std::string, Allowed>& allowed_losses() {
       "a printed page number that the page-number marks leave is dropped as a line of its own";
   static const char* const kHeaderRow =
       "a table's header row repeated atop its continuation on the next page is dropped";
+  static const char* const kPagesAndHeaderRow =
+      "a \"Page N of M\" foot is dropped as a page number, and a table's header row repeated atop its "
+      "continuation on the next page is dropped";
   static const char* const kChart = "a chart's axis ticks and value labels are drawn, not text";
   static const std::map<std::string, Allowed> kAllowed = {
       {"tests/data/extractor/two_columns_pdftex.pdf", {"1", kPageNumbers}},
@@ -221,6 +224,28 @@ const std::map<std::string, Allowed>& allowed_losses() {
       {"tests/data/structure/lo_structure_tagged.pdf", {"room shelf boxes", kHeaderRow}},
       {"tests/data/tables/docx_repeated_header.pdf", {"name town joined seasons", kHeaderRow}},
       {"tests/data/tables/lo_two_pages.pdf", {"part code stock", kHeaderRow}},
+      {"tests/data/tables/continued/heading_between_dejavu_sans.pdf", {"page 1 2 of", kPageNumbers}},
+      {"tests/data/tables/continued/other_columns_dejavu_sans.pdf", {"page 1 2 of", kPageNumbers}},
+      {"tests/data/tables/continued/other_widths_dejavu_sans.pdf", {"page 1 2 of", kPageNumbers}},
+      {"tests/data/tables/continued/paragraph_between_dejavu_sans.pdf", {"page 1 of", kPageNumbers}},
+      {"tests/data/tables/continued/runs_on_dejavu_sans.pdf",
+       {"page 1 2 3 of work crew signed off", kPagesAndHeaderRow}},
+      {"tests/data/tables/continued/heading_between_noto_sans.pdf", {"page 1 2 of", kPageNumbers}},
+      {"tests/data/tables/continued/other_columns_noto_sans.pdf", {"page 1 2 of", kPageNumbers}},
+      {"tests/data/tables/continued/other_widths_noto_sans.pdf", {"page 1 2 of", kPageNumbers}},
+      {"tests/data/tables/continued/paragraph_between_noto_sans.pdf", {"page 1 of", kPageNumbers}},
+      {"tests/data/tables/continued/runs_on_noto_sans.pdf",
+       {"page 1 2 3 of work crew signed off", kPagesAndHeaderRow}},
+      {"tests/data/tables/continued/heading_between_noto_serif.pdf", {"page 1 2 of", kPageNumbers}},
+      {"tests/data/tables/continued/other_columns_noto_serif.pdf", {"page 1 2 of", kPageNumbers}},
+      {"tests/data/tables/continued/other_widths_noto_serif.pdf", {"page 1 2 of", kPageNumbers}},
+      {"tests/data/tables/continued/paragraph_between_noto_serif.pdf", {"page 1 of", kPageNumbers}},
+      {"tests/data/tables/continued/runs_on_noto_serif.pdf",
+       {"page 1 2 3 of work crew signed off", kPagesAndHeaderRow}},
+      {"tests/data/tables/producers/excel365_voter_totals_3pages.pdf",
+       {"county democratic republican no party other active inactive total grand", kHeaderRow}},
+      {"tests/data/tables/producers/sheet_page_lines.pdf",
+       {"feature name character width height depth mass cost stock orders returns rating code", kHeaderRow}},
       {"tests/data/tables/producers/pandoc_manual_asciidoctor.pdf",
        {"mode trigger typical use maximum pumps", kHeaderRow}},
       {"tests/data/tables/rl_bars.pdf", {"30 40 60 65 90 120 150 180", kChart}},
