@@ -37,6 +37,31 @@ bool is_bullet_char(std::string_view t) {
          std::find(std::begin(kBullets), std::end(kBullets), c) != std::end(kBullets);
 }
 
+// A section number alone ("1", "1.2", "1.2.1."): a numbered heading's
+// number set at a tab stop before its title.
+bool is_section_number_item(std::string_view t) {
+  std::string_view s = text::trim(t);
+  if (!s.empty() && s.back() == '.') s.remove_suffix(1);
+  std::size_t groups = 0, i = 0;
+  while (i < s.size()) {
+    std::size_t d = 0;
+    while (i + d < s.size() && s[i + d] >= '0' && s[i + d] <= '9') ++d;
+    if (d < 1 || d > 3) return false;
+    ++groups;
+    i += d;
+    if (i == s.size()) break;
+    if (s[i] != '.') return false;
+    ++i;
+    if (i == s.size()) return false;
+  }
+  return groups >= 1 && groups <= 4;
+}
+
+// The marks that stand apart before a line's text: list bullets and the
+// numbers of numbered headings. A narrow side made of them is the margin
+// of the text beside it, not a column.
+bool is_line_marker(std::string_view t) { return is_bullet_char(t) || is_section_number_item(t); }
+
 enum class Mode { Centre, Strict };
 
 ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Items& items, float L, float b,
@@ -82,13 +107,13 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
     for (std::size_t i = 0; i < n; ++i) side.keys[i] = v[i].first;
     if (prefix) {
       for (std::size_t i = 0; i < n; ++i) {
-        side.bullets[i + 1] = side.bullets[i] + is_bullet_char(v[i].second->text);
+        side.bullets[i + 1] = side.bullets[i] + is_line_marker(v[i].second->text);
         side.lo[i + 1] = text::fmin_nan(side.lo[i], v[i].second->y);
         side.hi[i + 1] = text::fmax_nan(side.hi[i], v[i].second->y);
       }
     } else {
       for (std::size_t i = n; i-- > 0;) {
-        side.bullets[i] = side.bullets[i + 1] + is_bullet_char(v[i].second->text);
+        side.bullets[i] = side.bullets[i + 1] + is_line_marker(v[i].second->text);
         side.lo[i] = text::fmin_nan(side.lo[i + 1], v[i].second->y);
         side.hi[i] = text::fmax_nan(side.hi[i + 1], v[i].second->y);
       }

@@ -775,6 +775,35 @@ bool is_marker_column_list(const Table& table) {
   return marker_run(filled_columns.front(), false) || marker_run(filled_columns.back(), true);
 }
 
+// Numbered headings, each over its bullet list, with the numbers and the
+// bullets at one tab stop: the first column with text holds only section
+// numbers ("2.1.3") and list markers, both of them. A table's column of
+// clause numbers has no bullets between its rows.
+bool is_numbered_heading_list(const Table& table) {
+  const auto& cells = table.cells;
+  if (cells.empty() || cells.front().empty()) return false;
+  std::size_t first = SIZE_MAX;
+  for (std::size_t c = 0; c < cells.front().size() && first == SIZE_MAX; ++c) {
+    if (std::any_of(cells.begin(), cells.end(), [&](const auto& row) { return !cell_at(row, c).empty(); }))
+      first = c;
+  }
+  if (first == SIZE_MAX) return false;
+  std::size_t numbers = 0, markers = 0;
+  for (const auto& row : cells) {
+    const auto t = cell_at(row, first);
+    if (t.empty()) continue;
+    if (is_bullet_glyph(t) || is_ordinal_marker(t)) {
+      ++markers;
+    } else if (is_section_number(t) && t.find('.') != std::string_view::npos && t.find('.') + 1 < t.size()) {
+      ++numbers;
+    } else {
+      return false;
+    }
+  }
+  // One row of a number and a title alone: a numbered heading.
+  return numbers >= 1 && (markers >= 1 || (cells.size() == 1 && table.columns.size() == 2));
+}
+
 // Cells that go on with the sentence of the cell before them in their row:
 // the one before ends without a stop and the next starts with the
 // punctuation that follows a word (the one before ending in a lower-case
@@ -1027,7 +1056,8 @@ struct Judgement {
 //    code lines in a run (a code block's
 //    shading, aligned comments or a command's word gaps make its columns);
 //  - no list markers in the column the reading starts from (bullets alone
-//    in the last column: a right-to-left list);
+//    in the last column: a right-to-left list), nor numbered headings'
+//    numbers between them;
 //  - no row in a heading's size on its own, in a candidate of six rows or
 //    fewer.
 // Text-aligned candidates (and a split page read again as one) also pass the
@@ -1073,6 +1103,7 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (c.proportional_page && in_code_face(c.items)) return {Verdict::Reject, "set in a code face"};
   if (holds_code_block(c.items)) return {Verdict::Reject, "holds a code block"};
   if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
+  if (is_numbered_heading_list(t)) return {Verdict::Reject, "numbered headings over their lists"};
   if (c.may_retry && prose_over_table(t))
     return {Verdict::RetryBelowFirstRow, "a paragraph's lines over its first row"};
   const std::size_t rows = rows_with_cells(t, 2);
