@@ -746,31 +746,42 @@ bool is_bullet_glyph(std::string_view t) {
   return std::find(std::begin(kBullets), std::end(kBullets), t) != std::end(kBullets);
 }
 
+// A right-to-left list's marker at the end of a row: a bullet alone, an
+// item's number ("36."), or a bullet after the item's left-to-right text
+// ("21) \u2022") where no gap parts them.
+bool is_right_marker(std::string_view t) {
+  if (is_bullet_glyph(t) || is_ordinal_marker(t)) return true;
+  const auto space = t.rfind(' ');
+  return space != std::string_view::npos && is_bullet_glyph(t.substr(space + 1));
+}
+
 // A list set in two columns whose markers stand apart on the side the
 // reading starts from: the first column with text for left-to-right text,
-// the last for a right-to-left list (markers alone in their cells). One row
-// without a marker is allowed when three or more carry one: the last line
-// of a code block or paragraph above taken for a first row.
+// the last for a right-to-left list (markers at the end of their cells). One
+// row without a marker is allowed when three or more carry one: the last
+// line of a code block or paragraph above taken for a first row.
 bool is_marker_column_list(const Table& table) {
   if (is_list_table(table)) return true;
   const auto& cells = table.cells;
-  if (cells.size() < 4 || cells.front().empty()) return false;
+  if (cells.size() < 3 || cells.front().empty()) return false;
   std::vector<std::size_t> filled_columns;
   for (std::size_t c = 0; c < cells.front().size(); ++c) {
     if (std::any_of(cells.begin(), cells.end(), [&](const auto& row) { return !cell_at(row, c).empty(); }))
       filled_columns.push_back(c);
   }
   if (filled_columns.size() < 2) return false;
-  const auto marker_run = [&](std::size_t c, bool alone) {
+  const auto marker_run = [&](std::size_t c, bool right) {
     std::size_t markers = 0, other = 0;
     for (const auto& row : cells) {
       const auto t = cell_at(row, c);
       if (t.empty()) continue;
-      const bool bullet = starts_with_bullet(std::string(t) + " ");
-      const bool marker = alone ? is_bullet_glyph(t) : bullet || is_ordinal_marker(t);
+      const bool marker =
+          right ? is_right_marker(t) : starts_with_bullet(std::string(t) + " ") || is_ordinal_marker(t);
       (marker ? markers : other) += 1;
     }
-    return markers >= 3 && other <= 1;
+    // Four rows, one of them other text; at the end of the rows, where a
+    // table's last column seldom holds bullets, three rows of markers alone.
+    return markers >= 3 && (cells.size() >= 4 ? other <= 1 : right && other == 0);
   };
   return marker_run(filled_columns.front(), false) || marker_run(filled_columns.back(), true);
 }

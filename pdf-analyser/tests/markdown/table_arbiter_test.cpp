@@ -147,6 +147,22 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
        rows_of({{"العربية", "•"}, {"Deutsch", "•"}, {"English", "•"}, {"Español", "•"}, {"Français", "•"}},
                {420, 520}),
        "list markers in its first column"},
+      // Right-to-left lists of three, and of answers under a question whose
+      // number stands at the right, one bullet run on after its item's text.
+      {"a right-to-left list of three",
+       rows_of({{"أ: صحيحة", "•"}, {"ب: خاطئة", "•"}, {"ج: تعتمد", "•"}}, {420, 520}),
+       "list markers in its first column"},
+      {"right-to-left answers under their question",
+       rows_of({{"ماهو الناتج؟", "36."},
+                {"A: sayHi.call(person,", "21) •"},
+                {"B: function", "•"},
+                {"C: Lydia is 21", "•"}},
+               {360, 520}),
+       "list markers in its first column"},
+      // Three rows of figures: the last column holds no markers.
+      {"three rows of figures",
+       rows_of({{"Oslo", "North", "12"}, {"Bergen", "West", "9"}, {"Tromso", "Far", "4"}}, {72, 232, 392}),
+       nullptr},
       // One-line code blocks, a blank line apart (no run of code lines), on
       // a page of prose.
       {"commands",
