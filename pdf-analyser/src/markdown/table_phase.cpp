@@ -755,6 +755,27 @@ bool is_right_marker(std::string_view t) {
   return space != std::string_view::npos && is_bullet_glyph(t.substr(space + 1));
 }
 
+// A list in a list: the first column holds only the outer items' bullets,
+// alone, and the next the inner items' dashes (one row other text: the
+// outer item whose text follows its bullet). A table's column of dashes
+// for empty values has its row labels, not bullets, before it.
+bool is_nested_list(const std::vector<std::vector<std::string>>& cells,
+                    const std::vector<std::size_t>& filled) {
+  if (filled.size() < 3) return false;
+  for (const auto& row : cells) {
+    const auto t = cell_at(row, filled[0]);
+    if (!t.empty() && !is_bullet_glyph(t)) return false;
+  }
+  std::size_t dashes = 0, other = 0;
+  for (const auto& row : cells) {
+    const auto t = cell_at(row, filled[1]);
+    if (t.empty()) continue;
+    const bool dash = t == "\u2013" || t == "-" || t == "\u2014" || is_bullet_glyph(t);
+    (dash ? dashes : other) += 1;
+  }
+  return dashes >= 3 && other <= 1;
+}
+
 // A list set in two columns whose markers stand apart on the side the
 // reading starts from: the first column with text for left-to-right text,
 // the last for a right-to-left list (markers at the end of their cells). One
@@ -783,7 +804,8 @@ bool is_marker_column_list(const Table& table) {
     // table's last column seldom holds bullets, three rows of markers alone.
     return markers >= 3 && (cells.size() >= 4 ? other <= 1 : right && other == 0);
   };
-  return marker_run(filled_columns.front(), false) || marker_run(filled_columns.back(), true);
+  if (marker_run(filled_columns.front(), false) || marker_run(filled_columns.back(), true)) return true;
+  return is_nested_list(cells, filled_columns);
 }
 
 // Numbered headings, each over its bullet list, with the numbers and the

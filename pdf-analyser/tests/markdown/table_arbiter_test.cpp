@@ -159,6 +159,22 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
                 {"C: Lydia is 21", "•"}},
                {360, 520}),
        "list markers in its first column"},
+      // Inner items' dashes beside the outer items' bullets; a table's
+      // column of dashes for empty values has its labels before it.
+      {"a list in a list",
+       rows_of({{"", "\u2013", "source (string) The source code to parse."},
+                {"", "\u2013", "start? (number) The start index in the source code."},
+                {"", "\u2013", "end? (number) The end index in the source code."},
+                {"\u2022", "Return: \u2013", "The AST of the regular expression."}},
+               {84, 108, 130}),
+       "list markers in its first column"},
+      {"dashes for empty values",
+       rows_of({{"width", "\u2013", "10 mm"},
+                {"height", "\u2013", "20 mm"},
+                {"depth", "\u2013", "30 mm"},
+                {"weight", "2 kg", "4 kg"}},
+               {72, 232, 392}),
+       nullptr},
       // Three rows of figures: the last column holds no markers.
       {"three rows of figures",
        rows_of({{"Oslo", "North", "12"}, {"Bergen", "West", "9"}, {"Tromso", "Far", "4"}}, {72, 232, 392}),
