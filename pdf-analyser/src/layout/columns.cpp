@@ -37,6 +37,28 @@ bool is_bullet_char(std::string_view t) {
          std::find(std::begin(kBullets), std::end(kBullets), c) != std::end(kBullets);
 }
 
+// A section number alone ("1.2", "1.2.1", "3."): a numbered heading's or
+// item's number set at a tab stop before its text. A bare figure ("19")
+// may be a column of figures.
+bool is_section_number_item(std::string_view t) {
+  std::string_view s = text::trim(t);
+  if (s.find('.') == std::string_view::npos) return false;
+  if (s.back() == '.') s.remove_suffix(1);
+  std::size_t groups = 0, i = 0;
+  while (i < s.size()) {
+    std::size_t d = 0;
+    while (i + d < s.size() && s[i + d] >= '0' && s[i + d] <= '9') ++d;
+    if (d < 1 || d > 3) return false;
+    ++groups;
+    i += d;
+    if (i == s.size()) break;
+    if (s[i] != '.') return false;
+    ++i;
+    if (i == s.size()) return false;
+  }
+  return groups >= 1 && groups <= 4;
+}
+
 enum class Mode { Centre, Strict };
 
 ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Items& items, float L, float b,
@@ -62,7 +84,7 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
   // one measure; prefix and suffix tables answer every valley in log time.
   struct Side {
     std::vector<float> keys;  // sorted, finite
-    std::vector<std::size_t> bullets;
+    std::vector<std::size_t> bullets, numbers;
     std::vector<float> lo, hi;  // y range of the first k items (prefix) or of items from k on (suffix)
   };
   auto build = [&](auto measure, bool prefix) {
@@ -77,18 +99,21 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
     const std::size_t n = v.size();
     side.keys.resize(n);
     side.bullets.assign(n + 1, 0);
+    side.numbers.assign(n + 1, 0);
     side.lo.assign(n + 1, kInf);
     side.hi.assign(n + 1, -kInf);
     for (std::size_t i = 0; i < n; ++i) side.keys[i] = v[i].first;
     if (prefix) {
       for (std::size_t i = 0; i < n; ++i) {
         side.bullets[i + 1] = side.bullets[i] + is_bullet_char(v[i].second->text);
+        side.numbers[i + 1] = side.numbers[i] + is_section_number_item(v[i].second->text);
         side.lo[i + 1] = text::fmin_nan(side.lo[i], v[i].second->y);
         side.hi[i + 1] = text::fmax_nan(side.hi[i], v[i].second->y);
       }
     } else {
       for (std::size_t i = n; i-- > 0;) {
         side.bullets[i] = side.bullets[i + 1] + is_bullet_char(v[i].second->text);
+        side.numbers[i] = side.numbers[i + 1] + is_section_number_item(v[i].second->text);
         side.lo[i] = text::fmin_nan(side.lo[i + 1], v[i].second->y);
         side.hi[i] = text::fmax_nan(side.hi[i + 1], v[i].second->y);
       }
@@ -115,7 +140,12 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
     const std::size_t smaller = std::min(lc, rc), larger = std::max(lc, rc);
     if (smaller < 3 || larger < 10) continue;
     const std::size_t bullets = rc < lc ? right_side.bullets[rstart] : left_side.bullets[lc];
-    if (static_cast<float>(bullets) / static_cast<float>(smaller) >= 0.8f) continue;
+    const std::size_t numbers = rc < lc ? right_side.numbers[rstart] : left_side.numbers[lc];
+    // A narrow side of list bullets, or of bullets between the numbers of
+    // numbered headings, is the margin of the text beside it, not a column
+    // (a column of decimal figures holds no bullets).
+    const std::size_t markers = 4 * bullets >= smaller ? bullets + numbers : bullets;
+    if (static_cast<float>(markers) / static_cast<float>(smaller) >= 0.8f) continue;
     if (H > 0) {
       const float lb = left_side.lo[lc], lt = left_side.hi[lc];
       const float rb = right_side.lo[rstart], rt = right_side.hi[rstart];

@@ -747,33 +747,95 @@ bool is_bullet_glyph(std::string_view t) {
   return std::find(std::begin(kBullets), std::end(kBullets), t) != std::end(kBullets);
 }
 
+// A right-to-left list's marker at the end of a row: a bullet alone, an
+// item's number ("36."), or a bullet after the item's left-to-right text
+// ("21) \u2022") where no gap parts them.
+bool is_right_marker(std::string_view t) {
+  if (is_bullet_glyph(t) || is_ordinal_marker(t)) return true;
+  const auto space = t.rfind(' ');
+  return space != std::string_view::npos && is_bullet_glyph(t.substr(space + 1));
+}
+
+// A list in a list: the first column holds only the outer items' bullets,
+// alone, and the next the inner items' dashes (one row other text: the
+// outer item whose text follows its bullet). A table's column of dashes
+// for empty values has its row labels, not bullets, before it.
+bool is_nested_list(const std::vector<std::vector<std::string>>& cells,
+                    const std::vector<std::size_t>& filled) {
+  if (filled.size() < 3) return false;
+  for (const auto& row : cells) {
+    const auto t = cell_at(row, filled[0]);
+    if (!t.empty() && !is_bullet_glyph(t)) return false;
+  }
+  std::size_t dashes = 0, other = 0;
+  for (const auto& row : cells) {
+    const auto t = cell_at(row, filled[1]);
+    if (t.empty()) continue;
+    const bool dash = t == "\u2013" || t == "-" || t == "\u2014" || is_bullet_glyph(t);
+    (dash ? dashes : other) += 1;
+  }
+  return dashes >= 3 && other <= 1;
+}
+
 // A list set in two columns whose markers stand apart on the side the
 // reading starts from: the first column with text for left-to-right text,
-// the last for a right-to-left list (markers alone in their cells). One row
-// without a marker is allowed when three or more carry one: the last line
-// of a code block or paragraph above taken for a first row.
+// the last for a right-to-left list (markers at the end of their cells). One
+// row without a marker is allowed when three or more carry one: the last
+// line of a code block or paragraph above taken for a first row.
 bool is_marker_column_list(const Table& table) {
   if (is_list_table(table)) return true;
   const auto& cells = table.cells;
-  if (cells.size() < 4 || cells.front().empty()) return false;
+  if (cells.size() < 3 || cells.front().empty()) return false;
   std::vector<std::size_t> filled_columns;
   for (std::size_t c = 0; c < cells.front().size(); ++c) {
     if (std::any_of(cells.begin(), cells.end(), [&](const auto& row) { return !cell_at(row, c).empty(); }))
       filled_columns.push_back(c);
   }
   if (filled_columns.size() < 2) return false;
-  const auto marker_run = [&](std::size_t c, bool alone) {
+  const auto marker_run = [&](std::size_t c, bool right) {
     std::size_t markers = 0, other = 0;
     for (const auto& row : cells) {
       const auto t = cell_at(row, c);
       if (t.empty()) continue;
-      const bool bullet = starts_with_bullet(std::string(t) + " ");
-      const bool marker = alone ? is_bullet_glyph(t) : bullet || is_ordinal_marker(t);
+      const bool marker =
+          right ? is_right_marker(t) : starts_with_bullet(std::string(t) + " ") || is_ordinal_marker(t);
       (marker ? markers : other) += 1;
     }
-    return markers >= 3 && other <= 1;
+    // Four rows, one of them other text; at the end of the rows, where a
+    // table's last column seldom holds bullets, three rows of markers alone.
+    return markers >= 3 && (cells.size() >= 4 ? other <= 1 : right && other == 0);
   };
-  return marker_run(filled_columns.front(), false) || marker_run(filled_columns.back(), true);
+  if (marker_run(filled_columns.front(), false) || marker_run(filled_columns.back(), true)) return true;
+  return is_nested_list(cells, filled_columns);
+}
+
+// Numbered headings, each over its bullet list, with the numbers and the
+// bullets at one tab stop: the first column with text holds only section
+// numbers ("2.1.3") and list markers, both of them. A table's column of
+// clause numbers has no bullets between its rows.
+bool is_numbered_heading_list(const Table& table) {
+  const auto& cells = table.cells;
+  if (cells.empty() || cells.front().empty()) return false;
+  std::size_t first = SIZE_MAX;
+  for (std::size_t c = 0; c < cells.front().size() && first == SIZE_MAX; ++c) {
+    if (std::any_of(cells.begin(), cells.end(), [&](const auto& row) { return !cell_at(row, c).empty(); }))
+      first = c;
+  }
+  if (first == SIZE_MAX) return false;
+  std::size_t numbers = 0, markers = 0;
+  for (const auto& row : cells) {
+    const auto t = cell_at(row, first);
+    if (t.empty()) continue;
+    if (is_bullet_glyph(t) || is_ordinal_marker(t)) {
+      ++markers;
+    } else if (is_section_number(t) && t.find('.') != std::string_view::npos && t.find('.') + 1 < t.size()) {
+      ++numbers;
+    } else {
+      return false;
+    }
+  }
+  // One row of a number and a title alone: a numbered heading.
+  return numbers >= 1 && (markers >= 1 || (cells.size() == 1 && table.columns.size() == 2));
 }
 
 // Cells that go on with the sentence of the cell before them in their row:
@@ -1028,7 +1090,8 @@ struct Judgement {
 //    code lines in a run (a code block's
 //    shading, aligned comments or a command's word gaps make its columns);
 //  - no list markers in the column the reading starts from (bullets alone
-//    in the last column: a right-to-left list);
+//    in the last column: a right-to-left list), nor numbered headings'
+//    numbers between them;
 //  - no row in a heading's size on its own, in a candidate of six rows or
 //    fewer.
 // Text-aligned candidates (and a split page read again as one) also pass the
@@ -1074,6 +1137,7 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (c.proportional_page && in_code_face(c.items)) return {Verdict::Reject, "set in a code face"};
   if (holds_code_block(c.items)) return {Verdict::Reject, "holds a code block"};
   if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
+  if (is_numbered_heading_list(t)) return {Verdict::Reject, "numbered headings over their lists"};
   if (c.may_retry && prose_over_table(t))
     return {Verdict::RetryBelowFirstRow, "a paragraph's lines over its first row"};
   const std::size_t rows = rows_with_cells(t, 2);

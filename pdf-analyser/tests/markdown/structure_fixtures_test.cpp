@@ -699,6 +699,32 @@ TEST(StructureFixtures, PrintedNumberedReports) {
   EXPECT_TRUE(has(s.paragraphs, "\u0634\u0643\u0631\u0627 \u0644\u0643\u0645.")) << rtl_md;
 }
 
+// A numbered changelog: each heading's number and each item's bullet stand
+// at one tab stop before their text, which lines the page up as a table of
+// numbers and bullets, or as a narrow column of them read before the text.
+// The headings keep their numbers and the items their lists, in the page's
+// order; the clause table under them, its first column numbered the same
+// way, stays a table.
+TEST(StructureFixtures, PrintedNumberedChangelog) {
+  const std::vector<std::pair<int, std::string>> headings = {
+      {1, "1 Changelog"},     {2, "1.1 2.4.0 (2024-04-13)"}, {3, "1.1.1 Fixes"},
+      {3, "1.1.2 Thank You"}, {2, "1.2 2.3.0 (2024-04-08)"}, {3, "1.2.1 Features"},
+      {3, "1.2.2 Thank You"}, {2, "1.3 2.2.1 (2024-03-30)"}, {3, "1.3.1 Fixes"},
+      {3, "1.3.2 Thank You"}, {2, "1.4 Requirements"}};
+  for (const char* face : {"", "-dejavu", "-noto"}) {
+    const std::string name = fmt::format("prints/reports/changelog.libreoffice-report{}.pdf", face);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, headings) << name << "\n" << md;
+    ASSERT_EQ(s.items.size(), 11u) << name << "\n" << md;
+    EXPECT_EQ(s.items.front().second, "config-tools: Resolved an issue with a bad project file") << name;
+    EXPECT_EQ(s.items.back().second, "Jane Doe") << name;
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    ASSERT_GE(s.tables[0].size(), 4u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0][3][0], "4.2.1") << name << "\n" << md;
+  }
+}
+
 // Items whose text an inline code span breaks, numbered steps and items
 // that open with a code word line up in columns: they stay lists.
 TEST(StructureFixtures, PrintedListsStayLists) {

@@ -147,6 +147,38 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
        rows_of({{"العربية", "•"}, {"Deutsch", "•"}, {"English", "•"}, {"Español", "•"}, {"Français", "•"}},
                {420, 520}),
        "list markers in its first column"},
+      // Right-to-left lists of three, and of answers under a question whose
+      // number stands at the right, one bullet run on after its item's text.
+      {"a right-to-left list of three",
+       rows_of({{"أ: صحيحة", "•"}, {"ب: خاطئة", "•"}, {"ج: تعتمد", "•"}}, {420, 520}),
+       "list markers in its first column"},
+      {"right-to-left answers under their question",
+       rows_of({{"ماهو الناتج؟", "36."},
+                {"A: sayHi.call(person,", "21) •"},
+                {"B: function", "•"},
+                {"C: Lydia is 21", "•"}},
+               {360, 520}),
+       "list markers in its first column"},
+      // Inner items' dashes beside the outer items' bullets; a table's
+      // column of dashes for empty values has its labels before it.
+      {"a list in a list",
+       rows_of({{"", "\u2013", "source (string) The source code to parse."},
+                {"", "\u2013", "start? (number) The start index in the source code."},
+                {"", "\u2013", "end? (number) The end index in the source code."},
+                {"\u2022", "Return: \u2013", "The AST of the regular expression."}},
+               {84, 108, 130}),
+       "list markers in its first column"},
+      {"dashes for empty values",
+       rows_of({{"width", "\u2013", "10 mm"},
+                {"height", "\u2013", "20 mm"},
+                {"depth", "\u2013", "30 mm"},
+                {"weight", "2 kg", "4 kg"}},
+               {72, 232, 392}),
+       nullptr},
+      // Three rows of figures: the last column holds no markers.
+      {"three rows of figures",
+       rows_of({{"Oslo", "North", "12"}, {"Bergen", "West", "9"}, {"Tromso", "Far", "4"}}, {72, 232, 392}),
+       nullptr},
       // One-line code blocks, a blank line apart (no run of code lines), on
       // a page of prose.
       {"commands",
@@ -156,6 +188,24 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
                            {"npm", "run build"}},
                           {72, 160}, "DejaVuSansMono", 40.0f)),
        "set in a code face"},
+      // Numbered headings over their bullet lists, numbers and bullets at
+      // one tab stop.
+      {"numbered headings over their lists",
+       rows_of({{"2.1", "Fixes"},
+                {"\u2022", "Resolved an issue with the build"},
+                {"\u2022", "Updated the release tool"},
+                {"2.2", "Thank You"},
+                {"\u2022", "Patrick Sullivan"}},
+               {72, 108}),
+       "numbered headings over their lists"},
+      // Clause numbers in a table's first column, no bullets between them.
+      {"clauses",
+       rows_of({{"4.1", "Every release is tagged", "Met"},
+                {"4.2", "Notes list each change", "Met"},
+                {"4.2.1", "Fixes name their package", "Open"},
+                {"4.3", "Thanks name each author", "Met"}},
+               {72, 130, 400}),
+       nullptr},
       {"a sentence cut at its word gaps",
        rows_of({{"The night service runs every hour from", "the main station", "and stops"},
                 {"at the harbour before it turns back towards", "the old town", "where"},
