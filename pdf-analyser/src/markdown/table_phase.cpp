@@ -1036,6 +1036,49 @@ bool holds_code_block(const std::vector<TextItem>& items) {
   return false;
 }
 
+// Lines cut out of one piece of marked content: a tagged print marks each
+// cell of a table on its own, so a mark that sets text in two columns of
+// one line, and on no other line, is one run (a command, a comment, a list
+// item's code) cut at its word gaps. A mark over many lines is a producer's
+// coarse marking (a whole block or page), no evidence. Returns those lines
+// and the lines that set text in two columns or more, among lines whose
+// items are all marked.
+std::pair<std::size_t, std::size_t> lines_cut_from_one_mark(const Table& table,
+                                                            const std::vector<TextItem>& items) {
+  const auto column_of = [&](const TextItem& it) {
+    return std::upper_bound(table.columns.begin(), table.columns.end(), it.x + 2.0f) - table.columns.begin();
+  };
+  const auto rows = item_rows(items, index_list(items.size()));
+  std::map<std::int64_t, std::set<std::size_t>> lines_of_mark;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t p : rows[r].members) {
+      if (items[p].mcid) lines_of_mark[*items[p].mcid].insert(r);
+    }
+  }
+  std::size_t cut = 0, spread = 0;
+  for (const auto& r : rows) {
+    std::map<std::int64_t, std::set<std::ptrdiff_t>> columns_of_mark;
+    std::set<std::ptrdiff_t> columns;
+    bool marked = true;
+    for (std::size_t p : r.members) {
+      const auto& it = items[p];
+      if (text::trim(it.text).empty()) continue;
+      if (!it.mcid) {
+        marked = false;
+        break;
+      }
+      columns.insert(column_of(it));
+      columns_of_mark[*it.mcid].insert(column_of(it));
+    }
+    if (!marked || columns.size() < 2) continue;
+    ++spread;
+    cut += std::any_of(columns_of_mark.begin(), columns_of_mark.end(), [&](const auto& m) {
+      return m.second.size() >= 2 && lines_of_mark[m.first].size() == 1;
+    });
+  }
+  return {cut, spread};
+}
+
 // Everything the arbiter knows of a candidate besides its cells.
 struct Candidate {
   const Table& table;
@@ -1092,12 +1135,16 @@ struct Judgement {
 //  - no list markers in the column the reading starts from (bullets alone
 //    in the last column: a right-to-left list), nor numbered headings'
 //    numbers between them;
+//  - columns read from the text (no cells drawn): in a tagged print, no more
+//    than half its lines set in two columns by one mark found on that line
+//    alone (each cell of a table is marked on its own; one run cut at its
+//    word gaps is a line of code or an item);
 //  - no row in a heading's size on its own, in a candidate of six rows or
 //    fewer.
-// Text-aligned candidates (and a split page read again as one) also pass the
-// prose tests: justified lines, prose set side by side, columns of running
-// text, a page's running head or foot, and a paragraph's last lines over the
-// table (read again without them). A table under a header rule is ruled
+// Text-aligned candidates (and a split page read again as one) hold two rows
+// or more, and also pass the prose tests: justified lines, prose set side by
+// side, columns of running text, a page's running head or foot, and a
+// paragraph's last lines over the table (read again without them). A table under a header rule is ruled
 // only there: it must not be a list or code.
 Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body) {
   using tables::TableSource;
@@ -1138,6 +1185,11 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (holds_code_block(c.items)) return {Verdict::Reject, "holds a code block"};
   if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
   if (is_numbered_heading_list(t)) return {Verdict::Reject, "numbered headings over their lists"};
+  // Drawn cells are evidence of their own; columns read from the text are not.
+  const bool from_text = text_aligned || c.source == TableSource::Columns;
+  if (const auto [cut, spread] = lines_cut_from_one_mark(t, c.items);
+      from_text && cut > 0 && 2 * cut >= spread)
+    return {Verdict::Reject, "columns cut from one marked run"};
   if (c.may_retry && prose_over_table(t))
     return {Verdict::RetryBelowFirstRow, "a paragraph's lines over its first row"};
   const std::size_t rows = rows_with_cells(t, 2);
@@ -1157,6 +1209,9 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
     return {Verdict::Reject, "cells continue sentences across columns"};
   if (t.cells.size() <= kFewRows && has_heading_row(t, c.items, body))
     return {Verdict::Reject, "a heading-sized row"};
+  // Columns aligned by their text need two rows to show: one line is cut at
+  // its word gaps. A contents line keeps its title and page number apart.
+  if (text_aligned && t.cells.size() < 2 && !t.is_toc) return {Verdict::Reject, "one row"};
   return {};
 }
 

@@ -832,6 +832,48 @@ TEST(StructureFixtures, PrintedTablesStayTables) {
   }
 }
 
+// Quiz answers whose inline code the print sets in pieces, one-line
+// commands between paragraphs and component names in a code face line up in
+// columns: they stay items and code. The table of code cells stays a table.
+TEST(StructureFixtures, PrintedAnswersAndCommandsStayOutOfTables) {
+  const auto without_spaces = [](std::string t) {
+    std::erase(t, ' ');
+    return t;
+  };
+  const std::vector<std::string> answers = {"A:['🍕','🍫','🥑','🍔']", "B:['🍝','🍫','🥑','🍔']",
+                                            "C:['🍝','🍕','🍫','🥑','🍔']"};
+  for (const char* print : kPrints) {
+    const std::string name = fmt::format("prints/answers.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0].front(), (std::vector<std::string>{"Item", "Code", "Price"})) << name;
+    std::vector<std::string> items;
+    for (const auto& [depth, text] : s.items) items.push_back(without_spaces(text));
+    for (const auto& answer : answers)
+      EXPECT_NE(std::find(items.begin(), items.end(), answer), items.end()) << name << ": " << answer << "\n"
+                                                                            << md;
+    for (const char* command : {"mv kube-scheduler.kubeconfig /var/lib/kubernetes/",
+                                "mv kube-scheduler.yaml /etc/kubernetes/config/", "<Hue />"})
+      EXPECT_TRUE(has(s.code, command)) << name << ": " << command << "\n" << md;
+  }
+}
+
+// A code line set in pieces lines up as one row of cells: one row shows no
+// columns, and the line stays in its block.
+TEST(StructureFixtures, PrintedCodeLineStaysInItsBlock) {
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans"}) {
+    const std::string name = fmt::format("prints/settings.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
+    ASSERT_EQ(s.code.size(), 1u) << name << "\n" << md;
+    EXPECT_NE(s.code[0].find("  sameSite: 'lax',\n  maxAge: 60 * 60 * 24 * 7,\n});"), std::string::npos)
+        << name << "\n"
+        << md;
+  }
+}
+
 // Wrapped cells, two tables in a row and a list right under a table.
 TEST(StructureFixtures, PrintedTablesEndWhereTheyEnd) {
   const Rows settings = {

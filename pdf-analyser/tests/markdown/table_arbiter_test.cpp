@@ -128,6 +128,27 @@ std::vector<TextItem> with_prose(std::vector<TextItem> items) {
   return items;
 }
 
+// The items marked as a tagged print marks them: each item on its own (a
+// table's cells), or one mark a line (a line's run cut at its word gaps).
+std::vector<TextItem> marked(std::vector<TextItem> items, bool mark_a_line) {
+  std::int64_t next = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const bool same_line = mark_a_line && i > 0 && items[i].y == items[i - 1].y;
+    items[i].mcid = same_line ? *items[i - 1].mcid : next++;
+  }
+  return items;
+}
+
+// Answers of a quiz: a label and the parts of one value, set apart by the
+// gaps an inline code span leaves.
+std::vector<TextItem> answers() {
+  return rows_of({{"A:", "[1,", "2,", "3]"},
+                  {"B:", "[10,", "20,", "30]"},
+                  {"C:", "[1,", "4,", "9]"},
+                  {"D:", "[0,", "0,", "0]"}},
+                 {72, 160, 250, 340});
+}
+
 TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
   struct Case {
     const char* name;
@@ -206,6 +227,20 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
                 {"4.3", "Thanks name each author", "Met"}},
                {72, 130, 400}),
        nullptr},
+      // The same rows: a tagged table marks its cells one by one.
+      {"cells marked one by one", marked(answers(), false), nullptr},
+      {"lines marked whole", marked(answers(), true), "columns cut from one marked run"},
+      // A mark that runs over many lines is a producer's coarse marking.
+      {"one mark over every line",
+       [] {
+         auto items = answers();
+         for (auto& it : items) it.mcid = 0;
+         return items;
+       }(),
+       nullptr},
+      {"three right-to-left bullets",
+       rows_of({{"العربية", "•"}, {"Deutsch", "•"}, {"English", "•"}}, {420, 520}),
+       "list markers in its first column"},
       {"a sentence cut at its word gaps",
        rows_of({{"The night service runs every hour from", "the main station", "and stops"},
                 {"at the harbour before it turns back towards", "the old town", "where"},

@@ -1,8 +1,9 @@
 # Prints each Markdown source beside this script as a README would be
 # printed: pandoc's HTML through headless Chromium and pandoc's DOCX through
-# LibreOffice, each in two faces. Run with /usr/bin/python3 (python-docx);
-# needs pandoc, chromium and soffice.  Writes NAME.chromium-serif.pdf,
-# NAME.chromium-sans.pdf, NAME.libreoffice.pdf and NAME.libreoffice-serif.pdf.
+# LibreOffice, each in two faces (a few through WeasyPrint instead). Run with
+# /usr/bin/python3 (python-docx); needs pandoc, chromium, soffice and
+# weasyprint. Writes NAME.chromium-serif.pdf, NAME.chromium-sans.pdf,
+# NAME.libreoffice.pdf and NAME.libreoffice-serif.pdf.
 import glob
 import os
 import shutil
@@ -20,6 +21,9 @@ table{{border-collapse:collapse;margin:0.5em 0}} th,td{{border:1px solid #444;pa
 pre,code{{font-family:"DejaVu Sans Mono",monospace;font-size:9.5pt}} pre{{white-space:pre-wrap;background:#f4f4f4;padding:4px}}
 </style>"""
 FACES = {"serif": '"Noto Serif",serif', "sans": '"Liberation Sans",sans-serif'}
+# Sources printed by WeasyPrint alone, from the same HTML and in the same two
+# faces (NAME.weasyprint-serif.pdf, NAME.weasyprint-sans.pdf).
+WEASYPRINT_SOURCES = {"settings"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
@@ -42,6 +46,16 @@ def chromium(src, name, tmp):
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
              f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-{key}.pdf", html])
+
+
+def weasyprint(src, name, tmp):
+    for key, face in FACES.items():
+        head = os.path.join(tmp, f"style-{key}.html")
+        with open(head, "w") as f:
+            f.write(STYLE.format(face=face))
+        html = os.path.join(tmp, f"{name}-{key}.html")
+        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
+        run(["weasyprint", "-q", html, f"{HERE}/{name}.weasyprint-{key}.pdf"])
 
 
 def libreoffice(src, name, tmp):
@@ -78,6 +92,9 @@ def main():
     for src in sources:
         name = os.path.splitext(os.path.basename(src))[0]
         with tempfile.TemporaryDirectory() as tmp:
+            if name in WEASYPRINT_SOURCES:
+                weasyprint(src, name, tmp)
+                continue
             chromium(src, name, tmp)
             libreoffice(src, name, tmp)
 
