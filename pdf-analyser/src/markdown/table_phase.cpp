@@ -987,7 +987,94 @@ struct Candidate {
   bool thin_rect_rules = false;
   // The page sets its text in a proportional face: a code face is code.
   bool proportional_page = true;
+  // The band's items, where a page's columns show beside the candidate.
+  const std::vector<TextItem>* page_items = nullptr;
 };
+
+// The gutter of a page set in two columns: the widest strip in the middle
+// of the text's span that no item crosses, at least a body size wide,
+// where the page's lines stand in columns beside it (see below; `top` to
+// `bottom` are the candidate's rows). None when lines run across it.
+std::optional<std::pair<float, float>> page_gutter(const std::vector<TextItem>& items, float top,
+                                                   float bottom, float body) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const auto inked = [](const TextItem& it) {
+    return it.width > 0 && std::isfinite(it.x) && std::isfinite(it.width) && !text::trim(it.text).empty();
+  };
+  std::vector<std::pair<float, float>> spans;
+  float lo = kInf, hi = -kInf;
+  for (const auto& it : items) {
+    if (!inked(it)) continue;
+    spans.emplace_back(it.x, it.x + it.width);
+    lo = std::min(lo, it.x);
+    hi = std::max(hi, it.x + it.width);
+  }
+  if (spans.size() < 20 || !(body > 0) || !(hi - lo > 10 * body)) return std::nullopt;
+  std::sort(spans.begin(), spans.end());
+  const float from = lo + 0.3f * (hi - lo), to = lo + 0.7f * (hi - lo);
+  std::optional<std::pair<float, float>> best;
+  float reach = spans.front().second;
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    const float a = std::max(reach, from), b = std::min(spans[i].first, to);
+    if (b - a >= body && (!best || spans[i].first - reach > best->second - best->first))
+      best = std::pair{reach, spans[i].first};
+    reach = std::max(reach, spans[i].second);
+  }
+  if (!best) return std::nullopt;
+  // Lines of both columns away from the candidate show the page's own
+  // columns; so do a gutter in the middle of the text's span with lines
+  // that fill each half, as running text does and a table's cells seldom.
+  std::set<long> left_rows, right_rows;
+  std::map<long, std::pair<float, float>> left_extent, right_extent;
+  const auto widen = [](std::map<long, std::pair<float, float>>& m, long row, float a, float b) {
+    auto [at, fresh] = m.try_emplace(row, a, b);
+    if (!fresh) at->second = {std::min(at->second.first, a), std::max(at->second.second, b)};
+  };
+  for (const auto& it : items) {
+    if (!inked(it)) continue;
+    const long row = std::lround(it.y / (0.5f * body));
+    const bool away = it.y > top + 1 || it.y < bottom - 1;
+    if (it.x + it.width <= best->first) {
+      if (away) left_rows.insert(row);
+      widen(left_extent, row, it.x, it.x + it.width);
+    }
+    if (it.x >= best->second) {
+      if (away) right_rows.insert(row);
+      widen(right_extent, row, it.x, it.x + it.width);
+    }
+  }
+  if (left_rows.size() >= 3 && right_rows.size() >= 3) return best;
+  const float middle = 0.5f * (best->first + best->second);
+  if (std::fabs(middle - 0.5f * (lo + hi)) > 0.03f * (hi - lo)) return std::nullopt;
+  const auto full_rows = [](const std::map<long, std::pair<float, float>>& m, float width) {
+    std::size_t n = 0;
+    for (const auto& [row, e] : m) n += e.second - e.first >= 0.6f * width;
+    return n;
+  };
+  if (full_rows(left_extent, best->first - lo) < 3 || full_rows(right_extent, hi - best->second) < 3)
+    return std::nullopt;
+  return best;
+}
+
+// Cells on both sides of the gutter of a page set in two columns: the
+// page's columns read side by side, one column's lines beside the other's.
+bool spans_page_columns(const Candidate& c, float body) {
+  if (c.page_items == nullptr || c.items.empty()) return false;
+  float top = -std::numeric_limits<float>::infinity(), bottom = std::numeric_limits<float>::infinity();
+  for (const auto& it : c.items) {
+    top = std::max(top, it.y);
+    bottom = std::min(bottom, it.y);
+  }
+  const auto gutter = page_gutter(*c.page_items, top, bottom, body);
+  if (!gutter) return false;
+  bool left = false, right = false;
+  for (const auto& it : c.items) {
+    if (!(it.width > 0) || text::trim(it.text).empty()) continue;
+    left = left || it.x + it.width <= gutter->first;
+    right = right || it.x >= gutter->second;
+  }
+  return left && right;
+}
 
 // The candidate with copies of its items, read through `item_of`.
 Candidate candidate_of(const Table& t, tables::TableSource source, const ItemOf& item_of) {
@@ -1038,6 +1125,7 @@ struct Judgement {
 Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body) {
   using tables::TableSource;
   const Table& t = c.table;
+  if (spans_page_columns(c, body)) return {Verdict::Reject, "the columns of a two-column page"};
   switch (c.source) {
     case TableSource::Tagged:
     case TableSource::RectGrid:
@@ -1226,6 +1314,7 @@ struct BandState {
       c.split_band = in.bands.size() >= 2;
       c.proportional_page = proportional;
       c.may_retry = retry;
+      c.page_items = &items;
       const auto j = judge(in.page, c, keys, in.body_size);
       if (j.verdict == Verdict::Reject) continue;
       if (j.verdict == Verdict::RetryBelowFirstRow) {
@@ -1468,6 +1557,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     if (st.shares_mask(t)) continue;
     auto c = candidate_of(t, t.source, band_item);
     c.proportional_page = st.proportional;
+    c.page_items = &st.items;
     if (judge(in.page, c, keys, in.body_size).verdict != Verdict::Accept) continue;
     const auto wide = with_labels_beside(t, st.items, st.mask);
     st.accept(wide ? *wide : t, nullptr, true);
