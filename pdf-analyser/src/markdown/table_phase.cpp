@@ -992,9 +992,9 @@ struct Candidate {
 };
 
 // The gutter of a page set in two columns: the widest strip in the middle
-// of the text's span that no item crosses, at least a body size wide,
-// where the page's lines stand in columns beside it (see below; `top` to
-// `bottom` are the candidate's rows). None when lines run across it.
+// of the text's span that no item crosses, at least a body size wide, with
+// running text on both sides above or below the candidate's rows (`top` to
+// `bottom`). None when lines run across it.
 std::optional<std::pair<float, float>> page_gutter(const std::vector<TextItem>& items, float top,
                                                    float bottom, float body) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -1021,39 +1021,48 @@ std::optional<std::pair<float, float>> page_gutter(const std::vector<TextItem>& 
     reach = std::max(reach, spans[i].second);
   }
   if (!best) return std::nullopt;
-  // Lines of both columns away from the candidate show the page's own
-  // columns; so do a gutter in the middle of the text's span with lines
-  // that fill each half, as running text does and a table's cells seldom.
-  std::set<long> left_rows, right_rows;
-  std::map<long, std::pair<float, float>> left_extent, right_extent;
-  const auto widen = [](std::map<long, std::pair<float, float>>& m, long row, float a, float b) {
-    auto [at, fresh] = m.try_emplace(row, a, b);
-    if (!fresh) at->second = {std::min(at->second.first, a), std::max(at->second.second, b)};
-  };
+  // Running text on both sides: lines that fill most of their column with
+  // words at a word space from each other, as a page set in columns holds
+  // and the rows of a table's cells, a title or a page number beside a date
+  // do not. Lines away from the candidate show it wherever the gutter
+  // stands; a candidate that takes the page's every line shows it with the
+  // gutter in the middle of the text's span.
+  using Rows = std::map<long, std::vector<std::pair<float, float>>>;
+  Rows left, right, left_away, right_away;
   for (const auto& it : items) {
     if (!inked(it)) continue;
     const long row = std::lround(it.y / (0.5f * body));
     const bool away = it.y > top + 1 || it.y < bottom - 1;
     if (it.x + it.width <= best->first) {
-      if (away) left_rows.insert(row);
-      widen(left_extent, row, it.x, it.x + it.width);
+      left[row].emplace_back(it.x, it.x + it.width);
+      if (away) left_away[row].emplace_back(it.x, it.x + it.width);
     }
     if (it.x >= best->second) {
-      if (away) right_rows.insert(row);
-      widen(right_extent, row, it.x, it.x + it.width);
+      right[row].emplace_back(it.x, it.x + it.width);
+      if (away) right_away[row].emplace_back(it.x, it.x + it.width);
     }
   }
-  if (left_rows.size() >= 3 && right_rows.size() >= 3) return best;
-  const float middle = 0.5f * (best->first + best->second);
-  if (std::fabs(middle - 0.5f * (lo + hi)) > 0.03f * (hi - lo)) return std::nullopt;
-  const auto full_rows = [](const std::map<long, std::pair<float, float>>& m, float width) {
+  const auto text_lines = [&](Rows& m, float width) {
     std::size_t n = 0;
-    for (const auto& [row, e] : m) n += e.second - e.first >= 0.6f * width;
+    for (auto& [row, v] : m) {
+      std::sort(v.begin(), v.end());
+      float reach = v.front().second, gap = 0;
+      for (const auto& [a, b] : v) {
+        gap = std::max(gap, a - reach);
+        reach = std::max(reach, b);
+      }
+      n += reach - v.front().first >= 0.6f * width && gap < body;
+    }
     return n;
   };
-  if (full_rows(left_extent, best->first - lo) < 3 || full_rows(right_extent, hi - best->second) < 3)
-    return std::nullopt;
-  return best;
+  const float left_width = best->first - lo, right_width = hi - best->second;
+  if (text_lines(left_away, left_width) >= 3 && text_lines(right_away, right_width) >= 3) return best;
+  const bool whole = left_away.empty() && right_away.empty();
+  const float middle = 0.5f * (best->first + best->second);
+  if (whole && std::fabs(middle - 0.5f * (lo + hi)) <= 0.03f * (hi - lo) &&
+      text_lines(left, left_width) >= 3 && text_lines(right, right_width) >= 3)
+    return best;
+  return std::nullopt;
 }
 
 // Cells on both sides of the gutter of a page set in two columns: the
@@ -1125,7 +1134,6 @@ struct Judgement {
 Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body) {
   using tables::TableSource;
   const Table& t = c.table;
-  if (spans_page_columns(c, body)) return {Verdict::Reject, "the columns of a two-column page"};
   switch (c.source) {
     case TableSource::Tagged:
     case TableSource::RectGrid:
@@ -1147,6 +1155,7 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
     default:
       break;
   }
+  if (spans_page_columns(c, body)) return {Verdict::Reject, "the columns of a two-column page"};
   const bool text_aligned = c.source == TableSource::TextAlignment;
   if (text_aligned) {
     // Bands of a split page hold half sentences; the prose test would misread them.
