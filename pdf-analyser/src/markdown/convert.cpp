@@ -1959,6 +1959,21 @@ struct LineWriter {
     return false;
   }
 
+  // A block that goes on at the top of the next column: its edge moves
+  // right by as far as that column's text stands right of the column the
+  // block began in.
+  void follow_column(std::uint32_t page, float x) {
+    const auto starts = text_starts.find(page);
+    if (starts == text_starts.end() || starts->second.empty() || x - code_x0 < 10 * body) return;
+    const float left = starts->second.front();
+    for (float s : starts->second) {
+      if (s > code_x0 + 0.5f * (x - code_x0) && s <= x + 0.5f * body) {
+        if (left <= code_x0 + 0.5f * body) code_x0 += s - left;
+        return;
+      }
+    }
+  }
+
   bool write_code_line(std::size_t li) {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
@@ -1969,6 +1984,9 @@ struct LineWriter {
       if (code.empty()) {
         code_x0 = x;
         code_spread_font.clear();
+      } else if (lines[code_last].page == line.page &&
+                 line.y > lines[code_last].y + line.items.front().font_size) {
+        follow_column(line.page, x);
       }
       if (code_spread_font.empty()) code_spread_font = spread_font(line.items);
       if (code_seam) {
