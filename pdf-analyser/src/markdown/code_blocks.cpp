@@ -72,28 +72,66 @@ bool hanging_step(float cells) {
 
 }  // namespace
 
-std::map<std::uint32_t, float> page_measures(const std::vector<TextLine>& lines, const PageSpans* spans) {
-  std::map<std::uint32_t, std::pair<float, float>> edges;  // text's left and right edge
+std::vector<float> line_measures(const std::vector<TextLine>& lines, const PageSpans* spans,
+                                 const std::set<std::uint32_t>& column_pages) {
+  struct Page {
+    float left = kInf, right = -kInf;  // text's left and right edge
+    float lo = kInf, hi = -kInf;       // the extent of its lines, items and all
+    float left_column = -kInf;         // where the lines of the left column end
+  };
+  std::map<std::uint32_t, Page> pages;
+  const auto extent = [](const TextLine& l) {
+    float lo = kInf, hi = -kInf;
+    for (const auto& it : l.items) {
+      lo = text::fmin_nan(lo, it.x);
+      hi = text::fmax_nan(hi, it.x + std::max(it.width, 0.0f));
+    }
+    return std::pair{lo, hi};
+  };
   for (const auto& l : lines) {
     if (l.items.empty()) continue;
     const float x = l.items.front().x, r = right_edge(l);
     if (!std::isfinite(x) || !std::isfinite(r)) continue;
-    auto [it, fresh] = edges.try_emplace(l.page, x, r);
-    if (!fresh) {
-      it->second.first = std::min(it->second.first, x);
-      it->second.second = std::max(it->second.second, r);
+    Page& pg = pages[l.page];
+    pg.left = std::min(pg.left, x);
+    pg.right = std::max(pg.right, r);
+    const auto [lo, hi] = extent(l);
+    if (std::isfinite(lo) && std::isfinite(hi)) {
+      pg.lo = std::min(pg.lo, lo);
+      pg.hi = std::max(pg.hi, hi);
     }
   }
-  std::map<std::uint32_t, float> out;
-  for (const auto& [page, e] : edges) {
-    float measure = e.second;
+  std::map<std::uint32_t, float> measure;
+  for (auto& [page, pg] : pages) {
+    float m = pg.right;
     if (spans != nullptr) {
       if (const auto s = spans->find(page); s != spans->end()) {
-        const float mirrored = s->second.second - (e.first - s->second.first);
-        if (mirrored > e.first && mirrored <= s->second.second) measure = std::max(measure, mirrored);
+        const float mirrored = s->second.second - (pg.left - s->second.first);
+        if (mirrored > pg.left && mirrored <= s->second.second) m = std::max(m, mirrored);
       }
     }
-    out[page] = measure;
+    measure[page] = m;
+  }
+  // On a page set in two columns a line of the left column runs on to
+  // where that column's lines end, not to the page's right edge.
+  const auto in_left = [&](const TextLine& l, const Page& pg) {
+    const auto [lo, hi] = extent(l);
+    return std::isfinite(hi) && hi < 0.5f * (pg.lo + pg.hi);
+  };
+  for (const auto& l : lines) {
+    if (l.items.empty() || !column_pages.contains(l.page)) continue;
+    const auto pg = pages.find(l.page);
+    if (pg != pages.end() && in_left(l, pg->second))
+      pg->second.left_column = std::max(pg->second.left_column, right_edge(l));
+  }
+  std::vector<float> out(lines.size(), kInf);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto pg = pages.find(lines[i].page);
+    if (pg == pages.end()) continue;
+    out[i] = measure[lines[i].page];
+    if (column_pages.contains(lines[i].page) && std::isfinite(pg->second.left_column) &&
+        in_left(lines[i], pg->second))
+      out[i] = pg->second.left_column;
   }
   return out;
 }
@@ -160,7 +198,7 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
 
 std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
                                     const std::vector<std::string>& plains,
-                                    const std::map<std::uint32_t, float>& measures) {
+                                    const std::vector<float>& measures) {
   std::vector<bool> out(lines.size(), false);
   std::size_t start = 0;
   float left = kInf;
@@ -183,9 +221,7 @@ std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
       continue;
     }
     left = std::min(left, l.items.front().x);
-    const auto m = measures.find(lines[i - 1].page);
-    if (!hangs && m != measures.end() &&
-        wrapped_code_seam(lines[i - 1], plains[i - 1], l, plains[i], left, m->second, true))
+    if (!hangs && wrapped_code_seam(lines[i - 1], plains[i - 1], l, plains[i], left, measures[i - 1], true))
       hangs = true;
   }
   close(lines.size());

@@ -1149,7 +1149,7 @@ struct LineWriter {
   std::vector<bool> bold_starts;
   bool justified = false;
   bool indent_marked = false;
-  std::map<std::uint32_t, float> measures;
+  std::vector<float> measures;
   std::vector<bool> hanging_code;
   bool code_set_apart = false;
   std::size_t title_end = 0;
@@ -1256,7 +1256,7 @@ struct LineWriter {
     // even where a sentence ends at the break.
     justified = justified_text(lines, plains);
     indent_marked = std::count(indent_starts.begin(), indent_starts.end(), true) >= 2 && justified;
-    measures = page_measures(lines, in.page_spans);
+    measures = line_measures(lines, in.page_spans, column_pages(lines));
     hanging_code = hanging_code_runs(lines, plains, measures);
     // A document set wholly in a monospace face (a typescript, a dump of a
     // listing) breaks its lines itself: only code set apart from running text
@@ -1888,10 +1888,9 @@ struct LineWriter {
       const TextLine& before = lines[code_last];
       const bool next_line =
           before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size : code_carry;
-      const auto m = measures.find(before.page);
-      if (next_line && m != measures.end())
-        code_seam =
-            wrapped_code_seam(before, plains[code_last], line, plain, code_x0, m->second, hanging_code[li]);
+      if (next_line && std::isfinite(measures[code_last]))
+        code_seam = wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last],
+                                      hanging_code[li]);
       // A line that opens as the line above it opened ("apt-get install",
       // "assert.equal(") repeats a statement: it is a line of its own.
       if (code_seam && repeats_line_start(code, plain)) code_seam.reset();
@@ -1960,6 +1959,21 @@ struct LineWriter {
     return false;
   }
 
+  // A block that goes on at the top of the next column: its edge moves
+  // right by as far as that column's text stands right of the column the
+  // block began in.
+  void follow_column(std::uint32_t page, float x) {
+    const auto starts = text_starts.find(page);
+    if (starts == text_starts.end() || starts->second.empty() || x - code_x0 < 10 * body) return;
+    const float left = starts->second.front();
+    for (float s : starts->second) {
+      if (s > code_x0 + 0.5f * (x - code_x0) && s <= x + 0.5f * body) {
+        if (left <= code_x0 + 0.5f * body) code_x0 += s - left;
+        return;
+      }
+    }
+  }
+
   bool write_code_line(std::size_t li) {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
@@ -1970,6 +1984,9 @@ struct LineWriter {
       if (code.empty()) {
         code_x0 = x;
         code_spread_font.clear();
+      } else if (lines[code_last].page == line.page &&
+                 line.y > lines[code_last].y + line.items.front().font_size) {
+        follow_column(line.page, x);
       }
       if (code_spread_font.empty()) code_spread_font = spread_font(line.items);
       if (code_seam) {

@@ -54,9 +54,12 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
 using PageSpans = std::map<std::uint32_t, std::pair<float, float>>;  // left and right edge by page
 std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const PageSpans* page_spans);
 
-// The right edge each page's lines may run to: its measure as for
-// lines_at_measure, or its furthest line end where that stands further out.
-std::map<std::uint32_t, float> page_measures(const std::vector<TextLine>& lines, const PageSpans* page_spans);
+// The right edge each line may run to: its page's measure as for
+// lines_at_measure, or the page's furthest line end where that stands
+// further out; on `column_pages`, a line of the left column runs to where
+// that column's lines end.
+std::vector<float> line_measures(const std::vector<TextLine>& lines, const PageSpans* page_spans,
+                                 const std::set<std::uint32_t>& column_pages);
 
 // Whether the code line `next` is the rest of the code line `prev` that the
 // print wrapped at the block's width (`measure`, the right edge of the text
@@ -88,7 +91,7 @@ bool repeats_line_start(std::string_view buffer, std::string_view next);
 // at the block's edge starts a line of its own.
 std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
                                     const std::vector<std::string>& plains,
-                                    const std::map<std::uint32_t, float>& measures);
+                                    const std::vector<float>& measures);
 
 // Whether the code block whose last line is lines[last_code] goes on at
 // lines[next], the first line of the next page: the block ran to the foot

@@ -1093,7 +1093,103 @@ struct Candidate {
   bool thin_rect_rules = false;
   // The page sets its text in a proportional face: a code face is code.
   bool proportional_page = true;
+  // The band's items, where a page's columns show beside the candidate.
+  const std::vector<TextItem>* page_items = nullptr;
 };
+
+// The gutter of a page set in two columns: the widest strip in the middle
+// of the text's span that no item crosses, at least a body size wide, with
+// running text on both sides above or below the candidate's rows (`top` to
+// `bottom`). None when lines run across it.
+std::optional<std::pair<float, float>> page_gutter(const std::vector<TextItem>& items, float top,
+                                                   float bottom, float body) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const auto inked = [](const TextItem& it) {
+    return it.width > 0 && std::isfinite(it.x) && std::isfinite(it.width) && !text::trim(it.text).empty();
+  };
+  std::vector<std::pair<float, float>> spans;
+  float lo = kInf, hi = -kInf;
+  for (const auto& it : items) {
+    if (!inked(it)) continue;
+    spans.emplace_back(it.x, it.x + it.width);
+    lo = std::min(lo, it.x);
+    hi = std::max(hi, it.x + it.width);
+  }
+  if (spans.size() < 20 || !(body > 0) || !(hi - lo > 10 * body)) return std::nullopt;
+  std::sort(spans.begin(), spans.end());
+  const float from = lo + 0.3f * (hi - lo), to = lo + 0.7f * (hi - lo);
+  std::optional<std::pair<float, float>> best;
+  float reach = spans.front().second;
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    const float a = std::max(reach, from), b = std::min(spans[i].first, to);
+    if (b - a >= body && (!best || spans[i].first - reach > best->second - best->first))
+      best = std::pair{reach, spans[i].first};
+    reach = std::max(reach, spans[i].second);
+  }
+  if (!best) return std::nullopt;
+  // Running text on both sides: lines that fill most of their column with
+  // words at a word space from each other, as a page set in columns holds
+  // and the rows of a table's cells, a title or a page number beside a date
+  // do not. Lines away from the candidate show it wherever the gutter
+  // stands; a candidate that takes the page's every line shows it with the
+  // gutter in the middle of the text's span.
+  using Rows = std::map<long, std::vector<std::pair<float, float>>>;
+  Rows left, right, left_away, right_away;
+  for (const auto& it : items) {
+    if (!inked(it)) continue;
+    const long row = std::lround(it.y / (0.5f * body));
+    const bool away = it.y > top + 1 || it.y < bottom - 1;
+    if (it.x + it.width <= best->first) {
+      left[row].emplace_back(it.x, it.x + it.width);
+      if (away) left_away[row].emplace_back(it.x, it.x + it.width);
+    }
+    if (it.x >= best->second) {
+      right[row].emplace_back(it.x, it.x + it.width);
+      if (away) right_away[row].emplace_back(it.x, it.x + it.width);
+    }
+  }
+  const auto text_lines = [&](Rows& m, float width) {
+    std::size_t n = 0;
+    for (auto& [row, v] : m) {
+      std::sort(v.begin(), v.end());
+      float reach = v.front().second, gap = 0;
+      for (const auto& [a, b] : v) {
+        gap = std::max(gap, a - reach);
+        reach = std::max(reach, b);
+      }
+      n += reach - v.front().first >= 0.6f * width && gap < body;
+    }
+    return n;
+  };
+  const float left_width = best->first - lo, right_width = hi - best->second;
+  if (text_lines(left_away, left_width) >= 3 && text_lines(right_away, right_width) >= 3) return best;
+  const bool whole = left_away.empty() && right_away.empty();
+  const float middle = 0.5f * (best->first + best->second);
+  if (whole && std::fabs(middle - 0.5f * (lo + hi)) <= 0.03f * (hi - lo) &&
+      text_lines(left, left_width) >= 3 && text_lines(right, right_width) >= 3)
+    return best;
+  return std::nullopt;
+}
+
+// Cells on both sides of the gutter of a page set in two columns: the
+// page's columns read side by side, one column's lines beside the other's.
+bool spans_page_columns(const Candidate& c, float body) {
+  if (c.page_items == nullptr || c.items.empty()) return false;
+  float top = -std::numeric_limits<float>::infinity(), bottom = std::numeric_limits<float>::infinity();
+  for (const auto& it : c.items) {
+    top = std::max(top, it.y);
+    bottom = std::min(bottom, it.y);
+  }
+  const auto gutter = page_gutter(*c.page_items, top, bottom, body);
+  if (!gutter) return false;
+  bool left = false, right = false;
+  for (const auto& it : c.items) {
+    if (!(it.width > 0) || text::trim(it.text).empty()) continue;
+    left = left || it.x + it.width <= gutter->first;
+    right = right || it.x >= gutter->second;
+  }
+  return left && right;
+}
 
 // The candidate with copies of its items, read through `item_of`.
 Candidate candidate_of(const Table& t, tables::TableSource source, const ItemOf& item_of) {
@@ -1170,6 +1266,7 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
     default:
       break;
   }
+  if (spans_page_columns(c, body)) return {Verdict::Reject, "the columns of a two-column page"};
   const bool text_aligned = c.source == TableSource::TextAlignment;
   if (text_aligned) {
     // Bands of a split page hold half sentences; the prose test would misread them.
@@ -1346,6 +1443,7 @@ struct BandState {
       c.split_band = in.bands.size() >= 2;
       c.proportional_page = proportional;
       c.may_retry = retry;
+      c.page_items = &items;
       const auto j = judge(in.page, c, keys, in.body_size);
       if (j.verdict == Verdict::Reject) continue;
       if (j.verdict == Verdict::RetryBelowFirstRow) {
@@ -1588,6 +1686,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     if (st.shares_mask(t)) continue;
     auto c = candidate_of(t, t.source, band_item);
     c.proportional_page = st.proportional;
+    c.page_items = &st.items;
     if (judge(in.page, c, keys, in.body_size).verdict != Verdict::Accept) continue;
     const auto wide = with_labels_beside(t, st.items, st.mask);
     st.accept(wide ? *wide : t, nullptr, true);

@@ -169,6 +169,27 @@ TEST(CodeBlocks, FenceLinesHoldOnlyTheFence) {
   EXPECT_NE(md.find("int x = 1;\nint y = 2;\n```"), std::string::npos) << md;
 }
 
+// A code block that goes on at the top of the next column keeps its
+// indentation there: its lines stand at the block's edge moved by as far
+// as that column's text stands right of the first one's.
+TEST(CodeBlocks, BlockGoesOnInTheNextColumn) {
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  std::vector<TextLine> lines = {line("The left column holds a few words.", 72, 700),
+                                 line("Its second line holds some more words.", 72, 686),
+                                 line("int a = 1;", 75, 672),
+                                 line("int b = 2;", 75, 658),
+                                 line("return a;", 323, 700),
+                                 line("nested();", 347, 686),
+                                 line("The right column holds a few words.", 320, 660),
+                                 line("Its second line holds some more words.", 320, 646)};
+  for (std::size_t k = 2; k < 6; ++k) lines[k].items[0].font = "DejaVuSansMono";
+  ConvertInput in;
+  in.options = &options;
+  const std::string md = convert_lines_to_markdown(lines, in);
+  EXPECT_NE(md.find("```\nint a = 1;\nint b = 2;\nreturn a;\n    nested();\n```"), std::string::npos) << md;
+}
+
 // Items nest by their marker's place: an en-dash item set right of a
 // numbered one is its child, written under the number's text; an item back
 // at the left goes on with the outer list.

@@ -474,6 +474,28 @@ TEST(WrappedCodeLines, JoinOnlyWhereTheLineBeforeFilledTheBox) {
   EXPECT_FALSE(repeats_line_start("// a comment that wraps\n", "onto the next line"));
 }
 
+// A line of a page's left column runs to where that column's lines end,
+// not to the page's right edge; a line of the right column, a line across
+// both and every line of a page not set in columns run to the page's.
+TEST(WrappedCodeLines, EachColumnHasItsOwnMeasure) {
+  std::vector<TextLine> lines;
+  for (std::uint32_t page : {1u, 2u}) {
+    for (int i = 0; i < 6; ++i) {
+      const float y = 700.0f - 12.0f * static_cast<float>(i);
+      lines.push_back(line_of(std::string(i == 2 ? 40 : 44, 'a'), 60, y, page));   // ends at 280
+      lines.push_back(line_of(std::string(i == 3 ? 40 : 46, 'b'), 310, y, page));  // ends at 540
+    }
+  }
+  lines.push_back(line_of(std::string(96, 'c'), 60, 600));  // page 1's width, under both columns
+  const std::vector<float> m = line_measures(lines, nullptr, {1});
+  ASSERT_EQ(m.size(), lines.size());
+  EXPECT_FLOAT_EQ(m[0], 280);
+  EXPECT_FLOAT_EQ(m[4], 280);  // the left column's short line
+  EXPECT_FLOAT_EQ(m[1], 540);
+  EXPECT_FLOAT_EQ(m[24], 540);
+  EXPECT_FLOAT_EQ(m[12], 540);  // page 2's left column
+}
+
 // A block goes on over the page break only where it ran to its page's foot
 // and the next page opens in its face.
 TEST(CodeOverPages, GoesOnOnlyFromThePageFoot) {

@@ -765,6 +765,52 @@ TEST(StructureFixtures, PrintedListingsReadWhole) {
   }
 }
 
+// Two-column prints. The page's columns are no table's: a changelog's
+// lists in both columns stay out of tables, while real tables set in each
+// column, level with each other, stay tables (where they are written
+// among the headings is not checked here). Code wrapped at a column's
+// width reads whole there as at the page's (in the left column too), and
+// short lines stay apart.
+TEST(StructureFixtures, TwoColumnPrints) {
+  const std::vector<std::vector<std::string>> steps = {{"Step", "Task", "Owner"},
+                                                       {"1", "Draft the plan", "Ana"},
+                                                       {"2", "Review the plan", "Ben"},
+                                                       {"3", "Ship it", "Cleo"}};
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string changelog = convert_print(fmt::format("prints/changelog.chromium-2col-{}.pdf", face));
+    EXPECT_TRUE(read_back(changelog).tables.empty()) << face << "\n" << changelog;
+    const std::string options = convert_print(fmt::format("prints/options.chromium-2col-{}.pdf", face));
+    const Structure o = read_back(options);
+    ASSERT_EQ(o.tables.size(), 3u) << face << "\n" << options;
+    const auto has_table = [&](const std::vector<std::string>& head, std::size_t rows) {
+      return std::any_of(o.tables.begin(), o.tables.end(),
+                         [&](const auto& t) { return t.front() == head && t.size() == rows; });
+    };
+    EXPECT_TRUE(has_table({"Key", "Type", "Value"}, 5)) << face << "\n" << options;
+    EXPECT_TRUE(has_table({"Key", "Value"}, 5)) << face << "\n" << options;
+    EXPECT_TRUE(std::find(o.tables.begin(), o.tables.end(), steps) != o.tables.end()) << face << "\n"
+                                                                                      << options;
+    const std::string notes = convert_print(fmt::format("prints/notes.chromium-2col-{}.pdf", face));
+    const Structure n = read_back(notes);
+    ASSERT_GE(n.code.size(), 3u) << face << "\n" << notes;
+    EXPECT_EQ(
+        n.code[1],
+        "[\"q\", \"<event-id> or <event-address>\", \"<relay-url>\", \"<pubkey-if-a-regular-event>\"]\n")
+        << face << "\n"
+        << notes;
+    EXPECT_EQ(n.code[2], "[\"e\", <event-id>, <relay-url>, <marker>, <pubkey>]\n") << face << "\n" << notes;
+    const std::string listing = convert_print(fmt::format("prints/listing.chromium-2col-{}.pdf", face));
+    const Structure l = read_back(listing);
+    ASSERT_GE(l.code.size(), 3u) << face << "\n" << listing;
+    EXPECT_EQ(l.code[0],
+              "apt-get install -y build-essential cmake ninja-build pkg-config libssl-dev zlib1g-dev "
+              "libcurl4-openssl-dev\napt-get install -y clang-format\n")
+        << face << "\n"
+        << listing;
+    EXPECT_EQ(l.code[2], "make all\nmake install\n") << face << "\n" << listing;
+  }
+}
+
 // Short paragraphs set a little further apart than their lines, each
 // opening with a bold question after the answer before, are paragraphs of
 // their own, read from the left (two faces) or from the right (Hebrew, as

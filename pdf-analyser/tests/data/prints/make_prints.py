@@ -4,6 +4,8 @@
 # /usr/bin/python3 (python-docx); needs pandoc, chromium, soffice and
 # weasyprint. Writes NAME.chromium-serif.pdf, NAME.chromium-sans.pdf,
 # NAME.libreoffice.pdf and NAME.libreoffice-serif.pdf.
+# With --two-column it prints only Chromium's two-column layout of the given
+# sources, in three faces: NAME.chromium-2col-{serif,sans,dejavu}.pdf.
 import glob
 import os
 import shutil
@@ -28,6 +30,10 @@ WEASYPRINT_SOURCES = {"settings"}
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
 MONO = "Liberation Mono"
+TWO_COLUMN = """<style>
+body{column-count:2;column-gap:8mm;font-size:10pt} table{font-size:8pt} pre{font-size:8pt}
+</style>"""
+TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 
 
 def run(cmd):
@@ -56,6 +62,17 @@ def weasyprint(src, name, tmp):
         html = os.path.join(tmp, f"{name}-{key}.html")
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["weasyprint", "-q", html, f"{HERE}/{name}.weasyprint-{key}.pdf"])
+
+
+def chromium_two_column(src, name, tmp):
+    for key, face in TWO_COLUMN_FACES.items():
+        head = os.path.join(tmp, f"style-{key}.html")
+        with open(head, "w") as f:
+            f.write(STYLE.format(face=face) + TWO_COLUMN)
+        html = os.path.join(tmp, f"{name}-{key}.html")
+        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
+        run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-2col-{key}.pdf", html])
 
 
 def libreoffice(src, name, tmp):
@@ -88,10 +105,16 @@ def libreoffice(src, name, tmp):
 
 
 def main():
-    sources = sys.argv[1:] or sorted(glob.glob(os.path.join(HERE, "*.md")))
+    args = sys.argv[1:]
+    two_column = "--two-column" in args
+    args = [a for a in args if a != "--two-column"]
+    sources = args or sorted(glob.glob(os.path.join(HERE, "*.md")))
     for src in sources:
         name = os.path.splitext(os.path.basename(src))[0]
         with tempfile.TemporaryDirectory() as tmp:
+            if two_column:
+                chromium_two_column(src, name, tmp)
+                continue
             if name in WEASYPRINT_SOURCES:
                 weasyprint(src, name, tmp)
                 continue
