@@ -288,6 +288,34 @@ TEST(ProducerTables, FigureColumnAWordSpaceFromTextColumnStaysApart) {
   }
 }
 
+// A sheet's dates set flush right, a word space before the notes beside
+// them, under a header whose cells stand apart: two columns, not one line
+// per row. A sheet of one column stays text.
+TEST(ProducerTables, SnugSheetColumnsUnderTheirHeader) {
+  const struct {
+    const char* file;
+    std::size_t rows;  // with the header; 0: no table
+    std::vector<std::string> second;
+  } cases[] = {
+      {"calc_dates_notes.pdf", 15, {"01/17/24", "Added guidelines on returning string offsets & lengths"}},
+      {"sheet_dates_dejavu_serif.pdf", 8, {"01/17/24", "Added the rule on retries of idempotent calls"}},
+      {"sheet_dates_noto_sans.pdf", 8, {"01/17/24", "Added the rule on retries of idempotent calls"}},
+      {"sheet_one_column_list.pdf", 0, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    const auto o = testing::outline(md);
+    if (c.rows == 0) {
+      EXPECT_TRUE(o.tables.empty()) << c.file << "\n" << md;
+      EXPECT_NE(md.find("Walking shoes that have been worn in"), std::string::npos) << md;
+      continue;
+    }
+    ASSERT_EQ(o.tables.size(), 1u) << c.file << "\n" << md;
+    ASSERT_EQ(o.tables[0].size(), c.rows) << c.file << "\n" << md;
+    EXPECT_EQ(o.tables[0][1], c.second) << c.file << "\n" << md;
+  }
+}
+
 // Bordered tables whose cells span rows: each drawn cell is one cell with its
 // lines in order, in the row where it starts; the rows under it keep their
 // own cells, and the tables stay in the order they stand on the page.
