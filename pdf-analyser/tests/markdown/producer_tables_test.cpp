@@ -101,6 +101,21 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
   }
 }
 
+// Under one item row, each total ("Label:" and its amount, thousands set
+// apart by a space) is a row of its own, the longest label too.
+TEST(ProducerTables, TotalsUnderOneItemStayRows) {
+  const std::string md = convert("invoice_totals_one_item.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_FALSE(o.tables.empty()) << md;
+  const Rows& t = o.tables[o.tables.size() > 2 ? 1 : 0];
+  ASSERT_EQ(t.size(), 7u) << md;
+  EXPECT_EQ(t[1], (std::vector<std::string>{"Ruumide rent brandiürituseks", "1", "kmpl", "2 390.90"})) << md;
+  EXPECT_EQ(t[2], (std::vector<std::string>{"", "Vahesumma:", "", "2 390.90"})) << md;
+  EXPECT_EQ(t[4], (std::vector<std::string>{"", "Summa käibemaksuta:", "", "2 151.81"})) << md;
+  EXPECT_EQ(t[6], (std::vector<std::string>{"", "Kokku (EUR):", "", "2 668.24"})) << md;
+  for (const auto& h : o.headings) EXPECT_EQ(h.second.find("Summa"), std::string::npos) << md;
+}
+
 // One invoice printed from HTML: the header row on its dark band, the
 // item rows and the total rows are one table of four columns; where the
 // printer sets the narrow columns a word space apart, the rows beside
