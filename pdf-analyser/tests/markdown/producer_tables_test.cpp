@@ -101,6 +101,40 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
   }
 }
 
+// A sheet whose rows are each one fill over several columns, the columns
+// parted by thin ruled rectangles over the grid: a column a week, under the
+// header of dates the fills leave bare. A rule down the page through the
+// table parts no cells.
+TEST(ProducerTables, ColumnRulesPartRowFills) {
+  const struct {
+    const char* file;
+    std::size_t columns;
+    std::vector<std::string> head;  // the header's first and last cells
+    std::vector<std::string> row;   // the first row's first and last cells
+  } cases[] = {
+      {"excel2013_price_grid.pdf", 16, {"Fuel Type", "1/26/18"}, {"ULSK Kerosene - #1 Diesel*", "2.7723"}},
+      {"ruled_fills.pdf", 8, {"Product", "5/6"}, {"Kerosene", "2.1000"}},
+      {"ruled_fills_page_rule.pdf",
+       2,
+       {"Kerosene", "North Fuels 2.6000 2.9000 2.2000 2.5000 2.8000 2.1000"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    const auto o = testing::outline(md);
+    ASSERT_FALSE(o.tables.empty()) << c.file << "\n" << md;
+    const Rows& t = o.tables[0];
+    ASSERT_GE(t.size(), 2u) << c.file << "\n" << md;
+    ASSERT_EQ(t[0].size(), c.columns) << c.file << "\n" << md;
+    EXPECT_EQ(t[0].front(), c.head[0]) << c.file << "\n" << md;
+    EXPECT_EQ(t[0].back(), c.head[1]) << c.file << "\n" << md;
+    if (!c.row.empty()) {
+      EXPECT_EQ(t[1].front(), c.row[0]) << c.file << "\n" << md;
+      EXPECT_EQ(t[1].back(), c.row[1]) << c.file << "\n" << md;
+    }
+  }
+}
+
 // Under one item row, each total ("Label:" and its amount, thousands set
 // apart by a space) is a row of its own, the longest label too.
 TEST(ProducerTables, TotalsUnderOneItemStayRows) {
