@@ -1172,6 +1172,38 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.start, q.start); });
   constexpr float kLinedUp = 0.5f;
+  // A header right over the rows, its cells a wide gap apart, the next
+  // starting where the runs after the gap start on every row, and the first
+  // no later than theirs: a sheet's column of dates or codes, set flush
+  // right, beside a column of text.
+  // A header's cells are words: letters, no figures.
+  const auto words = [&](std::size_t i) {
+    bool letter = false;
+    for (char32_t c : trimmed(items[i].text)) {
+      if (c >= '0' && c <= '9') return false;
+      letter = letter || is_letter_char(c);
+    }
+    return letter;
+  };
+  // Runs that end in leader dots are a contents list's, read as such.
+  const auto headed = [&](const std::vector<Pair>& group, std::size_t u, std::size_t v, float lo) {
+    float top = -std::numeric_limits<float>::infinity();
+    for (std::size_t w = u; w < v; ++w) {
+      const std::u32string a = trimmed(items[group[w].a].text);
+      if (a.ends_with(U"..") || a.ends_with(U"\u2026")) return false;
+      top = std::max(top, items[group[w].a].y);
+    }
+    const float fs = items[group[u].a].font_size, start = group[u].start;
+    auto q = std::lower_bound(apart.begin(), apart.end(), start - kLinedUp, [](const Pair& x, float val) {
+      return ostrel::base::total_less(x.start, val);
+    });
+    for (; q != apart.end() && q->start <= start + kLinedUp; ++q) {
+      const float above = items[q->a].y - top;
+      if (above > 0.5f * fs && above <= 2.5f * fs && q->end <= lo + kLinedUp && words(q->a) && words(q->b))
+        return true;
+    }
+    return false;
+  };
   for (std::size_t g = 0; g < pairs.size();) {
     std::size_t h = g + 1;
     while (h < pairs.size() && pairs[h].start - pairs[g].start <= kLinedUp) ++h;
@@ -1193,7 +1225,8 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
       }
       // Runs of one width on every row (codes of a fixed length) may be
       // words of one cell: only figures set flush right show a column.
-      if (rows_hit.size() >= 3 && hi - lo >= 0.3f * items[group[u].a].font_size) {
+      if (rows_hit.size() >= 3 &&
+          (hi - lo >= 0.3f * items[group[u].a].font_size || headed(group, u, v, lo))) {
         for (std::size_t w = u; w < v; ++w) out.emplace(group[w].a, group[w].b);
       }
       u = v;

@@ -1095,6 +1095,9 @@ struct Candidate {
   bool proportional_page = true;
   // The band's items, where a page's columns show beside the candidate.
   const std::vector<TextItem>* page_items = nullptr;
+  // The caller reads the candidate again without code lines at its ends.
+  bool may_cut_code = false;
+  std::vector<std::size_t> indices{};  // the table's item index of each item
 };
 
 // The gutter of a page set in two columns: the widest strip in the middle
@@ -1196,17 +1199,54 @@ Candidate candidate_of(const Table& t, tables::TableSource source, const ItemOf&
   Candidate c{t, source, {}};
   c.items.reserve(t.item_indices.size());
   for (auto i : t.item_indices) {
-    if (const TextItem* it = item_of(i)) c.items.push_back(*it);
+    if (const TextItem* it = item_of(i)) c.items.push_back(*it), c.indices.push_back(i);
   }
   return c;
 }
 
-enum class Verdict { Accept, Reject, RetryBelowFirstRow };
+enum class Verdict { Accept, Reject, RetryBelowFirstRow, RetryWithoutCode };
 
 struct Judgement {
   Verdict verdict = Verdict::Accept;
   std::string_view reason;
+  std::vector<std::size_t> cut{};  // RetryWithoutCode: the item indices to leave out
 };
+
+// A code block set right under (or over) a table lines up with its first
+// column and is read into its last (first) row. The item indices of such
+// code lines: a run of two or more at either end of the candidate, each
+// close to the next, with two rows or more that are no code left between
+// them. Empty when there is none, or nothing else.
+std::vector<std::size_t> code_lines_at_ends(const Candidate& c) {
+  const std::vector<ItemRow> rows = item_rows(c.items, index_list(c.items.size()));
+  std::vector<bool> code(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) code[i] = is_code_line(row_items(c.items, rows[i]));
+  const auto close = [&](std::size_t i) { return rows[i - 1].y - rows[i].y <= 3.0f * rows[i - 1].size; };
+  std::size_t top = 0, bottom = rows.size();
+  while (top < rows.size() && code[top] && (top == 0 || close(top))) ++top;
+  while (bottom > top && code[bottom - 1] && (bottom == rows.size() || close(bottom))) --bottom;
+  if (top == 1) top = 0;
+  if (rows.size() - bottom == 1) bottom = rows.size();
+  if ((top == 0 && bottom == rows.size()) || bottom < top + 2) return {};
+  for (std::size_t i = top; i < bottom; ++i) {
+    if (code[i]) return {};
+  }
+  std::vector<std::size_t> cut;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i >= top && i < bottom) continue;
+    for (std::size_t p : rows[i].members) cut.push_back(c.indices[p]);
+  }
+  return cut;
+}
+
+// A candidate rejected as code, or read again without the code lines at its ends.
+Judgement code_verdict(const Candidate& c, std::string_view reason) {
+  if (c.may_cut_code) {
+    if (auto cut = code_lines_at_ends(c); !cut.empty())
+      return {Verdict::RetryWithoutCode, "code lines at its end", std::move(cut)};
+  }
+  return {Verdict::Reject, reason};
+}
 
 // The one decision over every table candidate of the text-reading detectors.
 //
@@ -1261,7 +1301,7 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
     case TableSource::HeaderRule:
       if (c.thin_rect_rules) break;
       if (is_list_table(t)) return {Verdict::Reject, "list markers in its first column"};
-      if (is_code_table(c.items, index_list(c.items.size()))) return {Verdict::Reject, "code lines in a run"};
+      if (is_code_table(c.items, index_list(c.items.size()))) return code_verdict(c, "code lines in a run");
       return {};
     default:
       break;
@@ -1277,9 +1317,9 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
     if (is_repeated_furniture_table(c.items, index_list(c.items.size()), keys))
       return {Verdict::Reject, "a running head or foot"};
   }
-  if (is_code_table(c.items, index_list(c.items.size()))) return {Verdict::Reject, "code lines in a run"};
-  if (c.proportional_page && in_code_face(c.items)) return {Verdict::Reject, "set in a code face"};
-  if (holds_code_block(c.items)) return {Verdict::Reject, "holds a code block"};
+  if (is_code_table(c.items, index_list(c.items.size()))) return code_verdict(c, "code lines in a run");
+  if (c.proportional_page && in_code_face(c.items)) return code_verdict(c, "set in a code face");
+  if (holds_code_block(c.items)) return code_verdict(c, "holds a code block");
   if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
   if (is_numbered_heading_list(t)) return {Verdict::Reject, "numbered headings over their lists"};
   // Drawn cells are evidence of their own; columns read from the text are not.
@@ -1417,6 +1457,35 @@ struct BandState {
       if (ok) out.consumed.insert(ti);
     }
     return true;
+  }
+  // A table under a header rule; one with a code block read into its
+  // first or last row is read again without that code.
+  void accept_header_rule(const Table& t, const std::vector<tables::SegmentLine>& rules,
+                          bool underline_rules) {
+    const auto band_item = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
+    auto c = candidate_of(t, tables::TableSource::HeaderRule, band_item);
+    c.thin_rect_rules = underline_rules;
+    c.may_cut_code = true;
+    static const RunningTextKeys kNoKeys;
+    const auto j = judge(in.page, c, kNoKeys, in.body_size);
+    if (j.verdict == Verdict::Accept) {
+      accept(t, nullptr, true);
+      return;
+    }
+    if (j.verdict != Verdict::RetryWithoutCode || t.rows.empty()) return;
+    std::vector<std::size_t> kept;
+    std::vector<TextItem> sub;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (std::find(j.cut.begin(), j.cut.end(), i) != j.cut.end()) continue;
+      kept.push_back(i);
+      sub.push_back(items[i]);
+    }
+    const auto sub_item = [&](std::size_t i) { return i < sub.size() ? &sub[i] : nullptr; };
+    for (const auto& again : tables::detect_header_rule_tables(sub, rules, in.page).tables) {
+      if (again.rows.empty() || again.rows.front() != t.rows.front()) continue;
+      if (judged(in.page, again, tables::TableSource::HeaderRule, sub_item, in.body_size, underline_rules))
+        accept(again, &kept, true);
+    }
   }
   bool shares_mask(const Table& t) const {
     return std::any_of(t.item_indices.begin(), t.item_indices.end(),
@@ -1703,10 +1772,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.
     const auto headed = tables::detect_header_rule_tables(st.items, rules, in.page);
-    for (const auto& t : headed.tables) {
-      if (judged(in.page, t, tables::TableSource::HeaderRule, band_item, in.body_size, underline_rules))
-        st.accept(t, nullptr, true);
-    }
+    for (const auto& t : headed.tables) st.accept_header_rule(t, rules, underline_rules);
     for (auto i = headed.used_lines.rbegin(); i != headed.used_lines.rend(); ++i)
       rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(*i));
     auto ruled = tables::detect_ruled_tables(st.items, rules, in.page);

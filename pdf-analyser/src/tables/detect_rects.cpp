@@ -249,6 +249,69 @@ std::vector<std::vector<CellRect>> touching_groups(const std::vector<CellRect>& 
   return groups;
 }
 
+// Column rules drawn as thin filled rectangles (a sheet's cell borders, one
+// a column edge) that run inside a cluster of cell fills over half its
+// height at least: the fills may draw one cell over several columns (a
+// row's fill), the rules part them.
+std::vector<CellRect> column_rules_inside(const std::vector<CellRect>& rules,
+                                          const std::vector<CellRect>& cluster) {
+  float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+  for (const auto& r : cluster) {
+    x0 = std::fmin(x0, r.x);
+    x1 = std::fmax(x1, r.x + r.width);
+    y0 = std::fmin(y0, r.y);
+    y1 = std::fmax(y1, r.y + r.height);
+  }
+  std::vector<CellRect> inside;
+  for (auto r : rules) {
+    const float lo = std::fmax(r.y, y0), hi = std::fmin(r.y + r.height, y1);
+    // Past the fills by a row at most: a header row the fills leave bare.
+    const bool reach = r.y >= y0 - 30 && r.y + r.height <= y1 + 30;
+    if (r.x <= x0 + 6 || r.x + r.width >= x1 - 6 || hi - lo < 0.5f * (y1 - y0) || !reach) continue;
+    inside.push_back(r);
+  }
+  return inside;
+}
+
+// A grid read from the cell fills, or, where column rules part cells that
+// the fills join, from the fills and the rules: the rules' grid is taken
+// when it keeps the rows and holds more columns.
+std::optional<Table> ruled_grid_table(const ItemBands& bands, const std::vector<CellRect>& cluster,
+                                      const std::vector<CellRect>& rules, std::uint32_t page) {
+  auto t = bands.run(cluster, page, detect_rect_grid_table);
+  if (!t) return t;
+  const auto inside = column_rules_inside(rules, cluster);
+  if (inside.size() < 2) return t;
+  auto with_rules = cluster;
+  with_rules.insert(with_rules.end(), inside.begin(), inside.end());
+  auto ruled = bands.run(with_rules, page, detect_rect_grid_table);
+  if (!ruled || ruled->columns.size() <= t->columns.size() || ruled->rows.size() < t->rows.size() ||
+      ruled->rows.size() > t->rows.size() + 1 || ruled->cells.size() != ruled->rows.size() ||
+      t->cells.size() != t->rows.size())
+    return t;
+  // Every row of the fills' grid is one of the rules' (which may add a header row).
+  std::vector<std::size_t> same(t->rows.size());
+  for (std::size_t r = 0, q = 0; r < t->rows.size(); ++r) {
+    while (q < ruled->rows.size() && !(std::fabs(ruled->rows[q] - t->rows[r]) <= 0.5f)) ++q;
+    if (q == ruled->rows.size()) return t;
+    same[r] = q++;
+  }
+  rect_log("page {}: column rules part the grid into {} columns (from {})", page, ruled->columns.size(),
+           t->columns.size());
+  // A column the rules leave whole keeps its cells as the fills read them
+  // (a cell over two rows, its lines joined).
+  for (std::size_t j = 0; j < ruled->columns.size(); ++j) {
+    for (std::size_t k = 0; k < t->columns.size(); ++k) {
+      if (!(std::fabs(ruled->columns[j] - t->columns[k]) <= 0.5f)) continue;
+      for (std::size_t r = 0; r < t->cells.size(); ++r) {
+        auto& row = ruled->cells[same[r]];
+        if (j < row.size() && k < t->cells[r].size()) row[j] = t->cells[r][k];
+      }
+    }
+  }
+  return ruled;
+}
+
 std::optional<Table> try_cluster_table(const std::vector<TextItem>& items, const std::vector<CellRect>& rects,
                                        std::uint32_t page) {
   if (is_chart_cluster(items, rects, page)) return std::nullopt;
@@ -326,6 +389,17 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
     rect_log("page {}: {} clusters with >= 6 rects", page, clusters.size());
   }
 
+  // Thin upright rectangles, rules rather than cells.
+  std::vector<CellRect> column_rules;
+  for (auto r : rects) {
+    if (r.page != page || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
+        !std::isfinite(r.height))
+      continue;
+    if (r.width < 0) r.x += r.width, r.width = -r.width;
+    if (r.height < 0) r.y += r.height, r.height = -r.height;
+    if (r.width > 0 && r.width < 3 && r.height >= 20) column_rules.push_back(r);
+  }
+  if (column_rules.size() > 500) column_rules.clear();
   auto& tables = out.tables;
   std::vector<bool> chart(clusters.size(), false);
   std::vector<std::vector<CellRect>> failed;
@@ -352,7 +426,7 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
       }
       continue;
     }
-    if (auto t = bands.run(cluster, page, detect_rect_grid_table)) {
+    if (auto t = ruled_grid_table(bands, cluster, column_rules, page)) {
       t->source = TableSource::RectGrid;
       tables.push_back(std::move(*t));
     } else if (auto s = bands.run(cluster, page, detect_row_stripe_table)) {

@@ -390,7 +390,7 @@ std::string format_table_markdown(const Table& table) {
       candidate = joins;
     }
     const bool fold = !table.given_rows && (candidate ? (!short_value || merge) : merge) &&
-                      !(rows > 0 && (heur::stacks_figures(row, out_rows.back()) ||
+                      !(rows > 0 && (heur::stacks_figures(row, out_rows.back()) || heur::is_total_line(row) ||
                                      heur::stacks_marks(row, out_rows.back())));
     if (fold && !out_rows.empty()) {
       auto& prev = out_rows.back();

@@ -119,6 +119,37 @@ bool stacks_figures(const std::vector<std::string>& row, const std::vector<std::
   return false;
 }
 
+bool is_amount(std::string_view t) {
+  const auto digit = [](char32_t c) { return c >= '0' && c <= '9'; };
+  std::string digits;
+  const auto cs = text::chars_of(text::trim(t));
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    if (cs[i] == ' ' || cs[i] == 0xA0 || cs[i] == 0x202F) {
+      if (i == 0 || !digit(cs[i - 1])) return false;
+      std::size_t group = 0;
+      while (i + 1 + group < cs.size() && digit(cs[i + 1 + group])) ++group;
+      if (group != 3) return false;
+      continue;
+    }
+    if (cs[i] >= 0x80) return false;
+    digits += static_cast<char>(cs[i]);
+  }
+  return heur::is_numeric_like(digits);
+}
+
+bool is_total_line(const std::vector<std::string>& row) {
+  std::vector<std::string_view> filled;
+  for (const auto& cell : row) {
+    if (!text::trim(cell).empty()) filled.push_back(text::trim(cell));
+  }
+  // The label opens with a letter and the figure ends in a digit: not a
+  // listing's key and value ("'no-shadow':" … "0,").
+  if (filled.size() != 2 || !filled[0].ends_with(':') || !text::is_alpha(text::chars_of(filled[0]).front()))
+    return false;
+  const char last = filled[1].back();
+  return last >= '0' && last <= '9' && is_amount(filled[1]);
+}
+
 bool stacks_marks(const std::vector<std::string>& row, const std::vector<std::string>& above) {
   const auto mark = [](std::string_view t) {
     const auto cs = text::chars_of(trim(t));

@@ -77,6 +77,11 @@ bool is_digit(char c);
 // row above: a figure does not wrap onto a line of its own, so such a line
 // (a total under the last item) is a row, not a continuation.
 bool stacks_figures(const std::vector<std::string>& row, const std::vector<std::string>& above);
+// A figure, its thousands set apart by spaces ("2 390.90") or not.
+bool is_amount(std::string_view text);
+// A line of a label that ends in a colon and a figure after it: a total
+// ("Vahesumma:" … "2 390.90"), a row of its own under the items.
+bool is_total_line(const std::vector<std::string>& row);
 // Whether some cell after the first holds one mark (a symbol font's check
 // or cross, "®") under one in the row above: a mark does not wrap either.
 bool stacks_marks(const std::vector<std::string>& row, const std::vector<std::string>& above);

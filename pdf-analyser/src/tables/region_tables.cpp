@@ -297,7 +297,7 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
         kept_centres.back() - centres[r] <= 1.3f * size || (gap <= 1.5f * size && gap < 0.8f * row_pitch);
     if (covered && filled > 0 && 2 * filled <= ncols && filled < filled_cells(above) &&
         (text::trim(row[0]).empty() || near) && !heur::stacks_figures(row, above) &&
-        !heur::stacks_marks(row, above)) {
+        !heur::stacks_marks(row, above) && !heur::is_total_line(row)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         const auto t = text::trim(row[c]);
         if (t.empty()) continue;
@@ -313,6 +313,48 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
   }
   cells = std::move(kept);
   centres = std::move(kept_centres);
+}
+
+// Labels of totals set flush right on one edge, across the columns: a long
+// one starts left of the column its shorter neighbours fill and falls off
+// every column. Where its line holds a figure in a later column and no
+// other text, it goes in the column of a label that ends on its edge.
+void place_totals_labels(const std::vector<ItemRef>& given, const std::vector<std::size_t>& strays,
+                         const std::vector<float>& row_centres,
+                         std::vector<std::vector<std::vector<ItemRef>>>& grid,
+                         std::vector<std::size_t>& used) {
+  const auto label = [](const TextItem& it) {
+    const auto t = text::trim(it.text);
+    return t.ends_with(':') && has_letter(t);
+  };
+  for (std::size_t n : strays) {
+    const TextItem& it = *given[n].second;
+    if (!label(it) || heur::is_vertical(it) || row_centres.empty()) continue;
+    const float b = heur::baseline(it), right = heur::right_edge(it);
+    const std::size_t r = heur::nearest_index(row_centres, b, true);
+    if (!(std::fabs(b - row_centres[r]) < 15) || r >= grid.size()) continue;
+    std::optional<std::size_t> column;
+    for (const auto& row : grid) {
+      for (std::size_t c = 0; c < row.size() && !column; ++c) {
+        for (const auto& ref : row[c]) {
+          if (label(*ref.second) && std::fabs(heur::right_edge(*ref.second) - right) <= 1.5f) column = c;
+        }
+      }
+    }
+    if (!column) continue;
+    bool figure = false, other = false;
+    for (std::size_t c = 0; c < grid[r].size(); ++c) {
+      if (grid[r][c].empty()) continue;
+      std::vector<const TextItem*> refs;
+      for (const auto& ref : grid[r][c]) refs.push_back(ref.second);
+      const bool amount = c > *column && heur::is_amount(join_cell_text(refs));
+      figure |= amount;
+      other |= !amount;
+    }
+    if (!figure || other) continue;
+    grid[r][*column].push_back(given[n]);
+    used.push_back(given[n].first);
+  }
 }
 
 bool has_alnum(std::string_view t) {
@@ -922,6 +964,7 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     grid[r][*cell].push_back(given[n]);
     used.push_back(given[n].first);
   }
+  place_totals_labels(given, strays, row_centres, grid, used);
   place_header_in_order(given, items, row_centres, columns, grid, used);
   if (stacked_blocks(grid)) {
     debug(kTarget, "  detect_table_in_region: rejected side-by-side blocks on baselines of their own");

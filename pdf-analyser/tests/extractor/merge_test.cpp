@@ -127,6 +127,24 @@ TEST(Merge, RunsAtACellBreakStayApart) {
   EXPECT_EQ(texts(merge_page_items(labels)), (Texts{"Widget A", "2", "Gear", "2", "Hose", "2"}));
   labels.resize(4);
   EXPECT_EQ(texts(merge_page_items(labels)), (Texts{"Widget A 2", "Gear", "2"}));
+
+  // Dates of one width, flush right, a word space before notes that start
+  // at one x: words of one cell, unless a header right above sets its
+  // cells apart at that x (a sheet's print).
+  const auto dated = [](float header_y) {
+    std::vector<TextItem> rows;
+    if (header_y > 0) rows = {glyphs("Date", 60, header_y, 20), glyphs("Notes", 103, header_y, 25)};
+    for (int r = 0; r < 3; ++r) {
+      const float y = 500 - 13.0f * static_cast<float>(r);
+      rows.push_back(glyphs("01/17/24", 62, y, 39));
+      rows.push_back(glyphs("Added", 103, y, 30));
+    }
+    return texts(merge_page_items(rows));
+  };
+  EXPECT_EQ(dated(0), (Texts{"01/17/24 Added", "01/17/24 Added", "01/17/24 Added"}));
+  EXPECT_EQ(dated(513),
+            (Texts{"Date", "Notes", "01/17/24", "Added", "01/17/24", "Added", "01/17/24", "Added"}));
+  EXPECT_EQ(dated(560), (Texts{"Date", "Notes", "01/17/24 Added", "01/17/24 Added", "01/17/24 Added"}));
 }
 
 TEST(Merge, ItemsThatDifferStayApart) {

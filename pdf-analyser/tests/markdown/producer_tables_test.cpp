@@ -101,6 +101,55 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
   }
 }
 
+// A sheet whose rows are each one fill over several columns, the columns
+// parted by thin ruled rectangles over the grid: a column a week, under the
+// header of dates the fills leave bare. A rule down the page through the
+// table parts no cells.
+TEST(ProducerTables, ColumnRulesPartRowFills) {
+  const struct {
+    const char* file;
+    std::size_t columns;
+    std::vector<std::string> head;  // the header's first and last cells
+    std::vector<std::string> row;   // the first row's first and last cells
+  } cases[] = {
+      {"excel2013_price_grid.pdf", 16, {"Fuel Type", "1/26/18"}, {"ULSK Kerosene - #1 Diesel*", "2.7723"}},
+      {"ruled_fills.pdf", 8, {"Product", "5/6"}, {"Kerosene", "2.1000"}},
+      {"ruled_fills_page_rule.pdf",
+       2,
+       {"Kerosene", "North Fuels 2.6000 2.9000 2.2000 2.5000 2.8000 2.1000"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    const auto o = testing::outline(md);
+    ASSERT_FALSE(o.tables.empty()) << c.file << "\n" << md;
+    const Rows& t = o.tables[0];
+    ASSERT_GE(t.size(), 2u) << c.file << "\n" << md;
+    ASSERT_EQ(t[0].size(), c.columns) << c.file << "\n" << md;
+    EXPECT_EQ(t[0].front(), c.head[0]) << c.file << "\n" << md;
+    EXPECT_EQ(t[0].back(), c.head[1]) << c.file << "\n" << md;
+    if (!c.row.empty()) {
+      EXPECT_EQ(t[1].front(), c.row[0]) << c.file << "\n" << md;
+      EXPECT_EQ(t[1].back(), c.row[1]) << c.file << "\n" << md;
+    }
+  }
+}
+
+// Under one item row, each total ("Label:" and its amount, thousands set
+// apart by a space) is a row of its own, the longest label too.
+TEST(ProducerTables, TotalsUnderOneItemStayRows) {
+  const std::string md = convert("invoice_totals_one_item.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_FALSE(o.tables.empty()) << md;
+  const Rows& t = o.tables[o.tables.size() > 2 ? 1 : 0];
+  ASSERT_EQ(t.size(), 7u) << md;
+  EXPECT_EQ(t[1], (std::vector<std::string>{"Ruumide rent brandiürituseks", "1", "kmpl", "2 390.90"})) << md;
+  EXPECT_EQ(t[2], (std::vector<std::string>{"", "Vahesumma:", "", "2 390.90"})) << md;
+  EXPECT_EQ(t[4], (std::vector<std::string>{"", "Summa käibemaksuta:", "", "2 151.81"})) << md;
+  EXPECT_EQ(t[6], (std::vector<std::string>{"", "Kokku (EUR):", "", "2 668.24"})) << md;
+  for (const auto& h : o.headings) EXPECT_EQ(h.second.find("Summa"), std::string::npos) << md;
+}
+
 // One invoice printed from HTML: the header row on its dark band, the
 // item rows and the total rows are one table of four columns; where the
 // printer sets the narrow columns a word space apart, the rows beside
@@ -285,6 +334,34 @@ TEST(ProducerTables, FigureColumnAWordSpaceFromTextColumnStaysApart) {
   EXPECT_EQ(t[3], (std::vector<std::string>{"screws lot 3", "S22", "114", "Dev"})) << md;
   for (const auto& table : o.tables) {
     for (const auto& row : table) EXPECT_EQ(row.size(), 4u) << md;
+  }
+}
+
+// A sheet's dates set flush right, a word space before the notes beside
+// them, under a header whose cells stand apart: two columns, not one line
+// per row. A sheet of one column stays text.
+TEST(ProducerTables, SnugSheetColumnsUnderTheirHeader) {
+  const struct {
+    const char* file;
+    std::size_t rows;  // with the header; 0: no table
+    std::vector<std::string> second;
+  } cases[] = {
+      {"calc_dates_notes.pdf", 15, {"01/17/24", "Added guidelines on returning string offsets & lengths"}},
+      {"sheet_dates_dejavu_serif.pdf", 8, {"01/17/24", "Added the rule on retries of idempotent calls"}},
+      {"sheet_dates_noto_sans.pdf", 8, {"01/17/24", "Added the rule on retries of idempotent calls"}},
+      {"sheet_one_column_list.pdf", 0, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    const auto o = testing::outline(md);
+    if (c.rows == 0) {
+      EXPECT_TRUE(o.tables.empty()) << c.file << "\n" << md;
+      EXPECT_NE(md.find("Walking shoes that have been worn in"), std::string::npos) << md;
+      continue;
+    }
+    ASSERT_EQ(o.tables.size(), 1u) << c.file << "\n" << md;
+    ASSERT_EQ(o.tables[0].size(), c.rows) << c.file << "\n" << md;
+    EXPECT_EQ(o.tables[0][1], c.second) << c.file << "\n" << md;
   }
 }
 

@@ -89,6 +89,17 @@ TEST(TableArbiter, BorderlessTablesKeepTheirRows) {
   }
 }
 
+// A code block right under a table's last row stays out of the table.
+TEST(TableArbiter, ACodeBlockUnderATableStaysOutOfIt) {
+  for (const char* file : {"samples/table_then_code.pdf", "samples/table_then_code_dejavu_serif.pdf",
+                           "samples/table_then_code_noto_sans.pdf"}) {
+    const std::string md = convert(file);
+    EXPECT_EQ(table_rows(md), 5u) << file << "\n" << md;
+    EXPECT_NE(md.find("|totalAmount|total amount|"), std::string::npos) << file << "\n" << md;
+    EXPECT_NE(md.find("\nconst installments = [{\n"), std::string::npos) << file << "\n" << md;
+  }
+}
+
 PageTableInput page_of(const std::vector<TextItem>& items) {
   PageTableInput in;
   in.page = 1;
@@ -115,6 +126,19 @@ std::vector<TextItem> rows_of(const std::vector<std::vector<std::string>>& rows,
       it.font = font;
       items.push_back(it);
     }
+  }
+  return items;
+}
+
+// The items with the lines of a listing under them, 12 pt apart.
+std::vector<TextItem> with_listing(std::vector<TextItem> items) {
+  float y = items.empty() ? 700.0f : items.back().y;
+  for (const char* line :
+       {"const rows = [{", "name: 'Paper',", "price: 4.50", "}, {", "name: 'Ink',", "price: 22.00", "}]"}) {
+    y -= 12.0f;
+    auto it = item(line, line[0] == 'n' || line[0] == 'p' ? 96.0f : 72.0f, y, 1, 10);
+    it.font = "DejaVuSansMono";
+    items.push_back(it);
   }
   return items;
 }
@@ -153,7 +177,9 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
   struct Case {
     const char* name;
     std::vector<TextItem> items;
-    const char* reason;  // null: a table
+    const char* reason;             // null: a table
+    bool header_rule = false;       // a rule under the first row, as a word processor draws one
+    const char* outside = nullptr;  // text the table leaves out
   };
   const Case cases[] = {
       {"figures",
@@ -164,6 +190,16 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
                 {"Folders", "10", "0.80"}},
                {72, 232, 392}),
        nullptr},
+      // A listing set right under a table lines up with its first column
+      // and runs into its last row: the table is read again without it.
+      {"a header-ruled table over a listing",
+       with_listing(
+           rows_of({{"Item", "Quantity"}, {"Paper", "two reams"}, {"Ink", "one cartridge"}}, {72, 232})),
+       nullptr, true, "const rows"},
+      // A listing under a rule: all code, no table.
+      {"a header over a listing",
+       with_listing(rows_of({{"Item", "Quantity"}, {"paper = {", "2 }"}}, {72, 232}, "DejaVuSansMono")),
+       "code lines in a run", true},
       {"right-to-left bullets",
        rows_of({{"العربية", "•"}, {"Deutsch", "•"}, {"English", "•"}, {"Español", "•"}, {"Français", "•"}},
                {420, 520}),
@@ -250,12 +286,20 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
        "cells continue sentences across columns"},
   };
   for (const auto& c : cases) {
-    const auto in = page_of(c.items);
+    auto in = page_of(c.items);
+    if (c.header_rule) in.bands.front().lines.push_back({70, 696, 400, 696, 1});
     Records records;
     TableCollection out;
     detect_page_tables(in, out);
     if (!c.reason) {
-      EXPECT_EQ(out.tables.size(), 1u) << c.name;
+      ASSERT_EQ(out.tables.size(), 1u) << c.name;
+      const auto& md = out.tables.begin()->second.front().markdown;
+      if (c.outside) {
+        EXPECT_EQ(md.find(c.outside), std::string::npos) << c.name << "\n" << md;
+      }
+      if (c.header_rule) {
+        EXPECT_TRUE(records.has("header-rule candidate 3x2 accepted")) << c.name;
+      }
       continue;
     }
     EXPECT_TRUE(out.tables.empty()) << c.name;

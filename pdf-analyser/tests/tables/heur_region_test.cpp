@@ -103,6 +103,22 @@ std::vector<TextItem> parts(const std::vector<float>& xs, std::size_t rows = 5) 
 
 const auto kNone = [](std::size_t) { return false; };
 
+// A total's line: a label ending in a colon and a figure, nothing else.
+TEST(HeurRegionTable, TotalLines) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"", "Vahesumma:", "", "2 390.90"}, true},
+      {{"", "Soodustus (10%):", "", "-239.09"}, true},
+      {{"Subtotal:", "", "1,204.00"}, true},
+      {{"", "Total", "", "12.00"}, false},            // no colon: a wrapped label's line
+      {{"", "Delivery to:", "", "the site"}, false},  // no figure
+      {{"Note:", "2", "4.50"}, false},                // three cells
+      {{"", "Total:", "", "12 3"}, false},            // not thousands
+      {{"", "12:", "", "4"}, false},                  // no letter
+      {{"'no-shadow':", "0,"}, false},                // a listing's key and value
+  };
+  for (const auto& [row, total] : cases) EXPECT_EQ(heur::is_total_line(row), total) << row[1];
+}
+
 TEST(HeurRegionTable, AlignedPartsListIsATable) {
   const auto items = parts({100, 300, 500});
   const auto t = detect_table_in_region(refs(items), true, kNone);
