@@ -1,8 +1,10 @@
 # Prints each Markdown source beside this script as a README would be
 # printed: pandoc's HTML through headless Chromium and pandoc's DOCX through
 # LibreOffice, each in two faces. Run with /usr/bin/python3 (python-docx);
-# needs pandoc, chromium and soffice.  Writes NAME.chromium-serif.pdf,
-# NAME.chromium-sans.pdf, NAME.libreoffice.pdf and NAME.libreoffice-serif.pdf.
+# needs pandoc, chromium and soffice (weasyprint for WEASY_SOURCES).  Writes
+# NAME.chromium-serif.pdf, NAME.chromium-sans.pdf, NAME.libreoffice.pdf and
+# NAME.libreoffice-serif.pdf; NAME.weasyprint-serif.pdf and
+# NAME.weasyprint-dejavu.pdf for WEASY_SOURCES.
 import glob
 import os
 import shutil
@@ -24,6 +26,9 @@ FACES = {"serif": '"Noto Serif",serif', "sans": '"Liberation Sans",sans-serif'}
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
 MONO = "Liberation Mono"
+# Sources also printed by WeasyPrint, in Noto Serif and in DejaVu Sans.
+WEASY_SOURCES = {"setup"}
+WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 
 
 def run(cmd):
@@ -42,6 +47,16 @@ def chromium(src, name, tmp):
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
              f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-{key}.pdf", html])
+
+
+def weasyprint(src, name, tmp):
+    for key, face in WEASY_FACES.items():
+        head = os.path.join(tmp, f"weasy-{key}.html")
+        with open(head, "w") as f:
+            f.write(STYLE.format(face=face))
+        html = os.path.join(tmp, f"{name}-weasy-{key}.html")
+        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
+        run(["weasyprint", "-q", html, f"{HERE}/{name}.weasyprint-{key}.pdf"])
 
 
 def libreoffice(src, name, tmp):
@@ -80,6 +95,8 @@ def main():
         with tempfile.TemporaryDirectory() as tmp:
             chromium(src, name, tmp)
             libreoffice(src, name, tmp)
+            if name in WEASY_SOURCES:
+                weasyprint(src, name, tmp)
 
 
 if __name__ == "__main__":
