@@ -153,6 +153,7 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
   // Items of blocks painted late that found no place: they stay at the end
   // and stand in no later block's way.
   std::vector<char> astray;
+  bool opening = true;  // only single rows so far
   std::size_t begin = 0;
   for (std::size_t i = 1; i <= items.size(); ++i) {
     if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump)) continue;
@@ -206,9 +207,14 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     const auto where = clear ? static_cast<std::ptrdiff_t>(at) : static_cast<std::ptrdiff_t>(out.size());
     out.insert(out.begin() + where, std::make_move_iterator(first), std::make_move_iterator(last));
     // A block the stream jumped up into that stays at the end is out of
-    // its place (list numbers painted after their items).
+    // its place: no later block is measured against it. Nor is a running
+    // foot painted first (single rows opening the stream, the next block
+    // above them).
     const bool up = begin > 0 && items[begin].y > items[begin - 1].y;
-    astray.insert(astray.begin() + where, i - begin, static_cast<char>(!clear && up));
+    const bool row = top - bottom <= kSameLine;
+    opening = opening && row;
+    const bool foot = opening && i < items.size() && items[i].y > items[i - 1].y;
+    astray.insert(astray.begin() + where, i - begin, static_cast<char>((!clear && up) || foot));
     begin = i;
   }
   items = std::move(out);

@@ -1640,9 +1640,11 @@ struct LineWriter {
       // sentence (a one-line install command in its box) starts code.
       if ((before.ends_with('.') || before.ends_with('!') || before.ends_with('?')) && gap > 1.5f * body)
         return true;
-      // Wholly monospace and set a paragraph's gap below: a listing of its own.
+      // Wholly monospace and set a paragraph's gap below: a listing of its
+      // own. In bold it is a heading's signature ("### `query(name)`").
       const bool all_mono = std::all_of(line.items.begin(), line.items.end(), [](const TextItem& it) {
-        return text::trim(it.text).empty() || it.monospace == kSpacedToPitch || is_monospace_font(it.font);
+        return text::trim(it.text).empty() ||
+               (!it.bold && (it.monospace == kSpacedToPitch || is_monospace_font(it.font)));
       });
       if (li > 0 && lines[li - 1].page == line.page && gap > 1.6f * body && all_mono) return true;
       return li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items) &&

@@ -123,9 +123,9 @@ TEST(GroupSingleColumn, CodeBlockPaintedAfterItsSectionReadsInPlace) {
 // jump in the stream: a single line reads in its white too, with a line
 // above it, or at the top with lines below; a listing under a list item's
 // wrapped line (indented further) reads there; one that found no place
-// (beside lines) stands in no later listing's way. A lone row with one
-// line below it, or a block whose neighbours start far left of it
-// (another column's), keeps the stream's order.
+// (beside lines), or a running foot painted first, stands in no later
+// listing's way. A lone row over one row, or a block whose neighbours
+// start far left of it (another column's), keeps the stream's order.
 TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
   struct Case {
     const char* name;
@@ -143,6 +143,11 @@ TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
         item("End", 57, 520)},
        {mono("$ npm i", 60, 700), mono("start()", 60, 590), mono("stop()", 60, 577)},
        {"Title", "$ npm i", "Setup", "Start it", "start()", "stop()", "Then", "End", "..."}},
+      {"under a running foot painted first",
+       {item("Page 1 of 1", 57, 40), item("Title", 57, 730), item("Setup", 57, 650),
+        item("Start it", 57, 620)},
+       {mono("$ npm i", 60, 700)},
+       {"Page 1 of 1", "Title", "$ npm i", "Setup", "Start it", "..."}},
       {"single line at the page's top",
        {item("Next", 57, 700), item("More", 57, 685), item("Last", 57, 670)},
        {mono("done()", 60, 760)},
