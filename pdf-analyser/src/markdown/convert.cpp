@@ -1641,12 +1641,16 @@ struct LineWriter {
       if ((before.ends_with('.') || before.ends_with('!') || before.ends_with('?')) && gap > 1.5f * body)
         return true;
       // Wholly monospace and set a paragraph's gap below: a listing of its
-      // own. In bold it is a heading's signature ("### `query(name)`").
-      const bool all_mono = std::all_of(line.items.begin(), line.items.end(), [](const TextItem& it) {
-        return text::trim(it.text).empty() ||
-               (!it.bold && (it.monospace == kSpacedToPitch || is_monospace_font(it.font)));
-      });
-      if (li > 0 && lines[li - 1].page == line.page && gap > 1.6f * body && all_mono) return true;
+      // own. Wholly bold it is a heading's signature ("### `query(name)`");
+      // bold words among others are a highlighted listing's keywords.
+      bool all_mono = true, all_bold = true;
+      for (const auto& it : line.items) {
+        if (text::trim(it.text).empty()) continue;
+        all_mono = all_mono && (it.monospace == kSpacedToPitch || is_monospace_font(it.font));
+        all_bold = all_bold && it.bold;
+      }
+      if (li > 0 && lines[li - 1].page == line.page && gap > 1.6f * body && all_mono && !all_bold)
+        return true;
       return li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items) &&
              line.y - lines[li + 1].y <= T;
     };
