@@ -150,6 +150,10 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
   constexpr float kJump = 50.0f;  // pt between stream neighbours that parts two blocks
   std::vector<TextItem> out;
   out.reserve(items.size());
+  // Items of blocks painted late that found no place: they stay at the end
+  // and stand in no later block's way.
+  std::vector<char> astray;
+  bool opening = true;  // only single rows so far
   std::size_t begin = 0;
   for (std::size_t i = 1; i <= items.size(); ++i) {
     if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump)) continue;
@@ -162,19 +166,19 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     // what stands below it, in that order; below it stand lines of text, not
     // one row apart (a chart's axis labels painted first).
     std::size_t at = 0;
-    while (at < out.size() && out[at].y > top) ++at;
+    while (at < out.size() && (astray[at] || out[at].y > top)) ++at;
     bool clear = at < out.size(), lines_below = false;
     for (std::size_t k = at; k < out.size() && clear; ++k) {
+      if (astray[k]) continue;
       clear = out[k].y < bottom;
       lines_below |= std::fabs(out[k].y - out[at].y) > kSameLine;
     }
     // A block of lines of the same column: it starts where the lines on
     // either side of the white start (a code block's indent aside).
     float left = kInf;
-    bool lines = false, code = true;
+    bool code = true;
     for (std::size_t k = begin; k < i; ++k) {
       left = std::min(left, items[k].x);
-      lines |= std::fabs(items[k].y - top) > kSameLine;
       code = code && (items[k].monospace == 1 || items[k].monospace == kSpacedToPitch);
     }
     // The left edge of the line of out[k], among the items painted before.
@@ -186,15 +190,31 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
       return x;
     };
     const float indent = 1.5f * items[begin].font_size;
+    // The lines on either side start at the block's left edge, or further
+    // in by a list's indent (a listing set after an item's last line).
+    const auto aligned = [&](std::size_t k) {
+      const float d = line_start(k) - left;
+      return d >= -indent && d <= 3.0f * indent;
+    };
+    std::size_t above = at;
+    while (above > 0 && astray[above - 1]) --above;
     // At the top of the page (a listing going on from the page before,
-    // painted after the page's own text) only the line below tells.
-    clear = clear && code && lines && lines_below &&
-            (at == 0 || std::fabs(line_start(at - 1) - left) <= indent) &&
-            std::fabs(line_start(at) - left) <= indent;
+    // painted after the page's own text) only the lines below tell; a
+    // single row below needs a line above too.
+    clear = clear && code && (lines_below || above > 0) && (above == 0 || aligned(above - 1)) && aligned(at);
     const auto first = items.begin() + static_cast<std::ptrdiff_t>(begin);
     const auto last = items.begin() + static_cast<std::ptrdiff_t>(i);
-    out.insert(clear ? out.begin() + static_cast<std::ptrdiff_t>(at) : out.end(),
-               std::make_move_iterator(first), std::make_move_iterator(last));
+    const auto where = clear ? static_cast<std::ptrdiff_t>(at) : static_cast<std::ptrdiff_t>(out.size());
+    out.insert(out.begin() + where, std::make_move_iterator(first), std::make_move_iterator(last));
+    // A block the stream jumped up into that stays at the end is out of
+    // its place: no later block is measured against it. Nor is a running
+    // foot painted first (single rows opening the stream, the next block
+    // above them).
+    const bool up = begin > 0 && items[begin].y > items[begin - 1].y;
+    const bool row = top - bottom <= kSameLine;
+    opening = opening && row;
+    const bool foot = opening && i < items.size() && items[i].y > items[i - 1].y;
+    astray.insert(astray.begin() + where, i - begin, static_cast<char>((!clear && up) || foot));
     begin = i;
   }
   items = std::move(out);

@@ -1640,6 +1640,17 @@ struct LineWriter {
       // sentence (a one-line install command in its box) starts code.
       if ((before.ends_with('.') || before.ends_with('!') || before.ends_with('?')) && gap > 1.5f * body)
         return true;
+      // Wholly monospace and set a paragraph's gap below: a listing of its
+      // own. Wholly bold it is a heading's signature ("### `query(name)`");
+      // bold words among others are a highlighted listing's keywords.
+      bool all_mono = true, all_bold = true;
+      for (const auto& it : line.items) {
+        if (text::trim(it.text).empty()) continue;
+        all_mono = all_mono && (it.monospace == kSpacedToPitch || is_monospace_font(it.font));
+        all_bold = all_bold && it.bold;
+      }
+      if (li > 0 && lines[li - 1].page == line.page && gap > 1.6f * body && all_mono && !all_bold)
+        return true;
       return li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items) &&
              line.y - lines[li + 1].y <= T;
     };

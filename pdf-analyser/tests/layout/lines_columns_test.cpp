@@ -119,6 +119,82 @@ TEST(GroupSingleColumn, CodeBlockPaintedAfterItsSectionReadsInPlace) {
       (std::vector<std::string>{"to", "to", "How to use", "Example", "await", "await", "Options", "Key"}));
 }
 
+// Listings painted after the page's text, each parted from the next by a
+// jump in the stream: a single line reads in its white too, with a line
+// above it, or at the top with lines below; a listing under a list item's
+// wrapped line (indented further) reads there; one that found no place
+// (beside lines), or a running foot painted first, stands in no later
+// listing's way. A lone row over one row, or a block whose neighbours
+// start far left of it (another column's), keeps the stream's order.
+TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
+  struct Case {
+    const char* name;
+    std::vector<TextItem> text, late;
+    std::vector<std::string> lines;  // "..." stands for the page's closing lines, where it has them
+  };
+  const auto mono = [](std::string text, float x, float y) {
+    TextItem it = item(std::move(text), x, y);
+    it.monospace = 1;
+    return it;
+  };
+  const Case cases[] = {
+      {"install line under the title",
+       {item("Title", 57, 730), item("Setup", 57, 650), item("Start it", 57, 620), item("Then", 57, 540),
+        item("End", 57, 520)},
+       {mono("$ npm i", 60, 700), mono("start()", 60, 590), mono("stop()", 60, 577)},
+       {"Title", "$ npm i", "Setup", "Start it", "start()", "stop()", "Then", "End", "..."}},
+      {"under a running foot painted first",
+       {item("Page 1 of 1", 57, 40), item("Title", 57, 730), item("Setup", 57, 650),
+        item("Start it", 57, 620)},
+       {mono("$ npm i", 60, 700)},
+       {"Page 1 of 1", "Title", "$ npm i", "Setup", "Start it", "..."}},
+      {"single line at the page's top",
+       {item("Next", 57, 700), item("More", 57, 685), item("Last", 57, 670)},
+       {mono("done()", 60, 760)},
+       {"done()", "Next", "More", "Last", "..."}},
+      {"single line over one row",
+       {item("Count it", 57, 300), item("Check it", 57, 240)},
+       {mono("count()", 60, 270)},
+       {"Count it", "count()", "Check it", "..."}},
+      {"under an item's wrapped line",
+       {item("1. Make a folder", 64, 700), item("2. Write a file", 64, 685), item("that wraps", 75, 670),
+        item("3. Start", 64, 600), item("End", 57, 585)},
+       {mono("folder=/srv", 60, 640)},
+       {"1. Make a folder", "2. Write a file", "that wraps", "folder=/srv", "3. Start", "End", "..."}},
+      {"after one beside lines",
+       {item("Head", 57, 730), item("Left", 57, 650), item("Left", 57, 630), item("Para", 57, 560),
+        item("Last", 57, 480), item("End", 57, 460)},
+       {mono("beside", 300, 640), mono("run()", 60, 520)},
+       {"Head", "Left", "Left", "Para", "run()", "Last", "End", "...", "beside"}},
+      {"lone row over one row",
+       {item("0", 72, 230), item("5", 100, 230), item("10", 128, 230)},
+       {mono("15", 70, 330), mono("20", 90, 330)},
+       {"0|5|10", "15|20"}},
+      {"another column's",
+       {item("Head", 57, 730), item("Para", 57, 650), item("More", 57, 560), item("End", 57, 540)},
+       {mono("right()", 320, 610), mono("side()", 320, 597)},
+       {"Head", "Para", "More", "End", "...", "right()", "side()"}},
+  };
+  const std::vector<std::string> closing = {"Close 0", "Close 1", "Close 2", "Close 3", "Close 4"};
+  for (const auto& c : cases) {
+    std::vector<TextItem> items = c.text;
+    if (std::find(c.lines.begin(), c.lines.end(), "...") != c.lines.end()) {
+      for (std::size_t k = 0; k < closing.size(); ++k)
+        items.push_back(item(closing[k], 57, 160.0f - 15.0f * static_cast<float>(k)));
+    }
+    items.insert(items.end(), c.late.begin(), c.late.end());
+    std::vector<std::string> want;
+    for (const auto& l : c.lines) {
+      if (l == "...") {
+        want.insert(want.end(), closing.begin(), closing.end());
+      } else {
+        want.push_back(l);
+      }
+    }
+    EXPECT_EQ(texts(group_single_column(items, false, 0)), want) << c.name;
+  }
+}
+
 // A page's header of side-by-side blocks, each on its own pitch, reads block
 // by block; rows whose cells share their baselines are read across.
 TEST(GroupSingleColumn, SideBySideStacksReadStackByStack) {

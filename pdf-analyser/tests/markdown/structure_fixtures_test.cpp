@@ -676,6 +676,34 @@ TEST(StructureFixtures, PrintedReadmes) {
   }
 }
 
+// A README whose shaded listings WeasyPrint paints after all of the page's
+// text (and Chromium its highlighted one): a one-line install block under
+// the title, a block under a list item's wrapped line and one-line blocks
+// between short paragraphs each read where they stand, as blocks of their
+// own, and a paragraph's line that a long code span opens stays in it; in
+// Writer's prints, painted in place, nothing moves.
+TEST(StructureFixtures, PrintedLateListingsReadInPlace) {
+  const std::vector<std::string> code = {"$ npm install pagemill\n",
+                                         "const mill = require('pagemill');\nmill.start({ port: 8080 });\n",
+                                         "folder=/srv/pages\n", "mill.count()\n", "mill.links()\n"};
+  const std::vector<std::string> order = {
+      "# pagemill",      "npm install pagemill", "## Setup",         "Start the mill",  "const mill",
+      "Make a folder",   "folder=/srv/pages",    "Start the server", "Count the words", "mill.count()",
+      "check the links", "mill.links()",         "Pages are read",   "menu.html too",   "## License"};
+  for (const char* print : {"weasyprint-serif", "weasyprint-dejavu", "chromium-serif", "chromium-sans",
+                            "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/setup.{}.pdf", print);
+    const std::string md = convert_print(name);
+    EXPECT_EQ(read_back(md).code, code) << name << "\n" << md;
+    std::size_t at = 0;
+    for (const auto& part : order) {
+      const std::size_t found = md.find(part, at);
+      ASSERT_NE(found, std::string::npos) << name << ": " << part << "\n" << md;
+      at = found + part.size();
+    }
+  }
+}
+
 // Writer's numbered reports: a fourth-level number that its tab leaves set
 // against the title is parted from it ("1.1.1.1 Calibration"), and a
 // right-to-left heading, its number at the right, flush with the text's

@@ -3,7 +3,8 @@
 # LibreOffice, each in two faces (a few through WeasyPrint instead). Run with
 # /usr/bin/python3 (python-docx); needs pandoc, chromium, soffice and
 # weasyprint. Writes NAME.chromium-serif.pdf, NAME.chromium-sans.pdf,
-# NAME.libreoffice.pdf and NAME.libreoffice-serif.pdf.
+# NAME.libreoffice.pdf and NAME.libreoffice-serif.pdf; also
+# NAME.weasyprint-serif.pdf and NAME.weasyprint-dejavu.pdf for WEASY_SOURCES.
 # With --two-column it prints only Chromium's two-column layout of the given
 # sources, in three faces: NAME.chromium-2col-{serif,sans,dejavu}.pdf.
 import glob
@@ -34,6 +35,9 @@ TWO_COLUMN = """<style>
 body{column-count:2;column-gap:8mm;font-size:10pt} table{font-size:8pt} pre{font-size:8pt}
 </style>"""
 TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
+# Sources also printed by WeasyPrint, in Noto Serif and in DejaVu Sans.
+WEASY_SOURCES = {"setup"}
+WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 
 
 def run(cmd):
@@ -54,12 +58,12 @@ def chromium(src, name, tmp):
              f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-{key}.pdf", html])
 
 
-def weasyprint(src, name, tmp):
-    for key, face in FACES.items():
-        head = os.path.join(tmp, f"style-{key}.html")
+def weasyprint(src, name, tmp, faces):
+    for key, face in faces.items():
+        head = os.path.join(tmp, f"weasy-{key}.html")
         with open(head, "w") as f:
             f.write(STYLE.format(face=face))
-        html = os.path.join(tmp, f"{name}-{key}.html")
+        html = os.path.join(tmp, f"{name}-weasy-{key}.html")
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["weasyprint", "-q", html, f"{HERE}/{name}.weasyprint-{key}.pdf"])
 
@@ -116,10 +120,12 @@ def main():
                 chromium_two_column(src, name, tmp)
                 continue
             if name in WEASYPRINT_SOURCES:
-                weasyprint(src, name, tmp)
+                weasyprint(src, name, tmp, FACES)
                 continue
             chromium(src, name, tmp)
             libreoffice(src, name, tmp)
+            if name in WEASY_SOURCES:
+                weasyprint(src, name, tmp, WEASY_FACES)
 
 
 if __name__ == "__main__":
