@@ -45,6 +45,14 @@ const structure_tree::StructRole* line_struct_role(const TextLine& line, const M
 
 bool role_is(const structure_tree::StructRole* r, std::string_view name) { return r && r->is(name); }
 
+// A bullet, or up to nine digits and "." or ")", then a space.
+bool opens_markdown_item(std::string_view item) {
+  if (item.starts_with("- ") || item.starts_with("* ") || item.starts_with("+ ")) return true;
+  std::size_t d = 0;
+  while (d < item.size() && d < 10 && item[d] >= '0' && item[d] <= '9') ++d;
+  return d > 0 && d < 10 && item.size() > d + 1 && (item[d] == '.' || item[d] == ')') && item[d + 1] == ' ';
+}
+
 // An empty drawn box between a line and the one above it (an answer box
 // under its question): text does not run on across it.
 bool box_between(const TextLine& line, float above_y, const layout::PageBoxes* boxes) {
@@ -1928,6 +1936,9 @@ struct LineWriter {
       if (item.starts_with("\\* ")) item = "- " + item.substr(3);
       const std::size_t marker = item.find(' ');
       out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
+      // A line that only reads as an item here ("1.2.0.1 Title", "a) …") is
+      // no list item in the Markdown: items set right of it do not nest in it.
+      if (!opens_markdown_item(item)) list_levels.pop_back();
       list_open = true;
       list_x = x;
       list_x_known = true;
