@@ -37,6 +37,28 @@ bool is_bullet_char(std::string_view t) {
          std::find(std::begin(kBullets), std::end(kBullets), c) != std::end(kBullets);
 }
 
+// A list item's or a heading's number set apart from its text: "3.", "2)",
+// "1.0.2". A bare number ("7") may be a line's number in a margin column.
+bool is_section_number(std::string_view t) {
+  const std::string_view s = text::trim(t);
+  if (s.size() < 2 || s.size() > 12 || s[0] < '0' || s[0] > '9') return false;
+  bool mark = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') continue;
+    if (c == '.' || (c == ')' && i + 1 == s.size())) {
+      if (s[i - 1] < '0' || s[i - 1] > '9') return false;
+      mark = true;
+      continue;
+    }
+    return false;
+  }
+  return mark;
+}
+
+// The marks a list or numbered headings set in a margin of their own.
+bool is_marker_item(std::string_view t) { return is_bullet_char(t) || is_section_number(t); }
+
 enum class Mode { Centre, Strict };
 
 ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Items& items, float L, float b,
@@ -82,13 +104,13 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
     for (std::size_t i = 0; i < n; ++i) side.keys[i] = v[i].first;
     if (prefix) {
       for (std::size_t i = 0; i < n; ++i) {
-        side.bullets[i + 1] = side.bullets[i] + is_bullet_char(v[i].second->text);
+        side.bullets[i + 1] = side.bullets[i] + is_marker_item(v[i].second->text);
         side.lo[i + 1] = text::fmin_nan(side.lo[i], v[i].second->y);
         side.hi[i + 1] = text::fmax_nan(side.hi[i], v[i].second->y);
       }
     } else {
       for (std::size_t i = n; i-- > 0;) {
-        side.bullets[i] = side.bullets[i + 1] + is_bullet_char(v[i].second->text);
+        side.bullets[i] = side.bullets[i + 1] + is_marker_item(v[i].second->text);
         side.lo[i] = text::fmin_nan(side.lo[i + 1], v[i].second->y);
         side.hi[i] = text::fmax_nan(side.hi[i + 1], v[i].second->y);
       }
