@@ -1935,10 +1935,13 @@ struct LineWriter {
       std::string item = format_list_item(display);
       if (item.starts_with("\\* ")) item = "- " + item.substr(3);
       const std::size_t marker = item.find(' ');
-      out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
       // A line that only reads as an item here ("1.2.0.1 Title", "a) …") is
-      // no list item in the Markdown: items set right of it do not nest in it.
-      if (!opens_markdown_item(item)) list_levels.pop_back();
+      // no list item in the Markdown: it does not go on the item above it,
+      // and items set right of it do not nest in it.
+      const bool markdown_item = opens_markdown_item(item);
+      if (!markdown_item && list_open && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
+      out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
+      if (!markdown_item) list_levels.pop_back();
       list_open = true;
       list_x = x;
       list_x_known = true;
