@@ -1936,10 +1936,12 @@ struct LineWriter {
       if (item.starts_with("\\* ")) item = "- " + item.substr(3);
       const std::size_t marker = item.find(' ');
       // A line that only reads as an item here ("1.2.0.1 Title", "a) …") is
-      // no list item in the Markdown: it does not go on the item above it,
-      // and items set right of it do not nest in it.
+      // no list item in the Markdown: set left of the open item's marker it
+      // does not go on that item, and items set right of it do not nest in it.
       const bool markdown_item = opens_markdown_item(item);
-      if (!markdown_item && list_open && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
+      if (!markdown_item && list_open && list_x_known && x < list_x - 0.6f * body && out.ends_with('\n') &&
+          !out.ends_with("\n\n"))
+        out += '\n';
       out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
       if (!markdown_item) list_levels.pop_back();
       list_open = true;
