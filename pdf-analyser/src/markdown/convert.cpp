@@ -45,6 +45,13 @@ const structure_tree::StructRole* line_struct_role(const TextLine& line, const M
 
 bool role_is(const structure_tree::StructRole* r, std::string_view name) { return r && r->is(name); }
 
+// The right end of a line's furthest item.
+float line_reach(const TextLine& line) {
+  float r = -std::numeric_limits<float>::infinity();
+  for (const auto& it : line.items) r = std::max(r, text::right_edge(it));
+  return r;
+}
+
 // A bullet, or up to nine digits and "." or ")", then a space.
 bool opens_markdown_item(std::string_view item) {
   if (item.starts_with("- ") || item.starts_with("* ") || item.starts_with("+ ")) return true;
@@ -1167,6 +1174,9 @@ struct LineWriter {
   bool code_open = false, paragraph_open = false, bold_paragraph = false, last_dot = false, list_open = false;
   bool list_x_known = false;
   float list_x = 0, list_size = 0;  // the open item's indent and largest font size
+  std::optional<float> item_marker_x;  // the marker's x of the open list's last Markdown item
+  float list_reach = 0;                // the open item's right end, and whether it reads right to left
+  bool list_rtl = false;
   bool form_item = false;           // the open item is a check box's or a radio's
   std::uint32_t current_page = 0;
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
@@ -1729,8 +1739,12 @@ struct LineWriter {
   bool write_size_heading(std::size_t li) {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
+    // Right-to-left items hang from the right: the marker stands right of
+    // the text, and the item's next lines end under the text's start.
+    const bool rtl_hang = list_rtl && !line.items.empty() && bidi::mostly_rtl(plain) &&
+                          list_reach - 50 <= line_reach(line) && line_reach(line) <= list_reach + 5;
     continuation_geom =
-        list_open && !line.items.empty() && list_x_known && list_x - 5 <= x && x <= list_x + 50;
+        list_open && !line.items.empty() && list_x_known && ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
     bool size_filters_pass = false;
     std::optional<unsigned> size_level;
     if (sw.detect_headings && !excluding_role(role) && !facts.bold_quotation.contains(li)) {
@@ -1926,6 +1940,8 @@ struct LineWriter {
       list_open = true;
       list_x = x;
       list_x_known = true;
+      list_reach = line_reach(line);
+      list_rtl = bidi::mostly_rtl(plain);
       list_size = largest_size(line);
       return true;
     }
@@ -1939,14 +1955,18 @@ struct LineWriter {
       // no list item in the Markdown: set left of the open item's marker it
       // does not go on that item, and items set right of it do not nest in it.
       const bool markdown_item = opens_markdown_item(item);
-      if (!markdown_item && list_open && list_x_known && x < list_x - 0.6f * body && out.ends_with('\n') &&
-          !out.ends_with("\n\n"))
+      if (!list_open) item_marker_x.reset();
+      if (!markdown_item && list_open && item_marker_x && x < *item_marker_x - 0.6f * body &&
+          out.ends_with('\n') && !out.ends_with("\n\n"))
         out += '\n';
+      if (markdown_item) item_marker_x = x;
       out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
       if (!markdown_item) list_levels.pop_back();
       list_open = true;
       list_x = x;
       list_x_known = true;
+      list_reach = line_reach(line);
+      list_rtl = bidi::mostly_rtl(plain);
       list_size = largest_size(line);
       form_item = false;
       for (const char* mark : {"- \u2612 ", "- \u2610 ", "- \u25C9 ", "- \u25CB "})
