@@ -1740,9 +1740,12 @@ struct LineWriter {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
     // Right-to-left items hang from the right: the marker stands right of
-    // the text, and the item's next lines end under the text's start.
+    // the text, and the item's next lines end under the text's start, short
+    // of the marker, one line's pitch below (a paragraph after the list may
+    // end where the item's text ends, a paragraph's gap below).
     const bool rtl_hang = list_rtl && !line.items.empty() && bidi::mostly_rtl(plain) &&
-                          list_reach - 50 <= line_reach(line) && line_reach(line) <= list_reach + 5;
+                          list_reach - 50 <= line_reach(line) && line_reach(line) <= list_reach - 0.5f * body &&
+                          gap <= 1.8f * largest_size(line);
     continuation_geom =
         list_open && !line.items.empty() && list_x_known && ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
     bool size_filters_pass = false;
