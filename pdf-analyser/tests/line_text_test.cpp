@@ -35,7 +35,8 @@ TEST(LineText, ListMarkerUnderALinkStaysOutOfIt) {
     std::vector<TextItem> items;
     std::string want;
   } cases[] = {
-      {{linked(at(0, 5, "\u2022")), linked(at(18, 40, "Chapter"))}, "\u2022 [Chapter](https://example.org/a)"},
+      {{linked(at(0, 5, "\u2022")), linked(at(18, 40, "Chapter"))},
+       "\u2022 [Chapter](https://example.org/a)"},
       {{linked(at(0, 50, "\u2022 Chapter"))}, "\u2022 [Chapter](https://example.org/a)"},
       {{linked(at(0, 50, "\u2022Chapter"))}, "[\u2022Chapter](https://example.org/a)"},
       {{linked(at(0, 60, "a \u2022 b"))}, "[a \u2022 b](https://example.org/a)"},

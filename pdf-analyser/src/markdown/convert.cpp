@@ -1173,11 +1173,11 @@ struct LineWriter {
   std::string code_spread_font;  // of the open code block
   bool code_open = false, paragraph_open = false, bold_paragraph = false, last_dot = false, list_open = false;
   bool list_x_known = false;
-  float list_x = 0, list_size = 0;  // the open item's indent and largest font size
+  float list_x = 0, list_size = 0;     // the open item's indent and largest font size
   std::optional<float> item_marker_x;  // the marker's x of the open list's last Markdown item
   float list_reach = 0;                // the open item's right end, and whether it reads right to left
   bool list_rtl = false;
-  bool form_item = false;           // the open item is a check box's or a radio's
+  bool form_item = false;  // the open item is a check box's or a radio's
   std::uint32_t current_page = 0;
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
   bool prev_at_measure = false;  // the line before ran on to its column's measure
@@ -1744,10 +1744,10 @@ struct LineWriter {
     // of the marker, one line's pitch below (a paragraph after the list may
     // end where the item's text ends, a paragraph's gap below).
     const bool rtl_hang = list_rtl && !line.items.empty() && bidi::mostly_rtl(plain) &&
-                          list_reach - 50 <= line_reach(line) && line_reach(line) <= list_reach - 0.5f * body &&
-                          gap <= 1.8f * largest_size(line);
-    continuation_geom =
-        list_open && !line.items.empty() && list_x_known && ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
+                          list_reach - 50 <= line_reach(line) &&
+                          line_reach(line) <= list_reach - 0.5f * body && gap <= 1.8f * largest_size(line);
+    continuation_geom = list_open && !line.items.empty() && list_x_known &&
+                        ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
     bool size_filters_pass = false;
     std::optional<unsigned> size_level;
     if (sw.detect_headings && !excluding_role(role) && !facts.bold_quotation.contains(li)) {

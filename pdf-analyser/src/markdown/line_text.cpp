@@ -213,7 +213,8 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
   };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& item = items[i];
-    const std::string_view trimmed = i == 0 && !marker.empty() ? std::string_view(marked_rest) : trim(item.text);
+    const std::string_view trimmed =
+        i == 0 && !marker.empty() ? std::string_view(marked_rest) : trim(item.text);
     if (trimmed.empty()) continue;
     bool space = false;
     if (i > 0 && !out.empty()) {

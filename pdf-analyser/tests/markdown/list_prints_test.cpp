@@ -42,20 +42,25 @@ TEST(ListPrints, ItemsReadAsOneMarkdownItemEach) {
       // Right-to-left items wrap under their text, left of the marker.
       {"samples/rtl_items_libreoffice_p1.pdf",
        {"- الأشخاص الذين ينطبق عليهم السلوك ) أعضاء المجتمع والمشرفون ، وماذا عن الرعاة ؟(",
-        "- ويُطمئن الجميع بأن عملية المراجعة تتم بشفافية وعدالة، في حال تم التحقيق مع أحدهم بسبب مخالفة محتملة."},
+        "- ويُطمئن الجميع بأن عملية المراجعة تتم بشفافية وعدالة، في حال تم التحقيق مع أحدهم بسبب مخالفة "
+        "محتملة."},
        {}},
       // The negatives: a paragraph after the list ends where the items do
       // (Writer), or where their text does with the bullets set outside it
       // (WeasyPrint).
-      {"samples/rtl_list_paragraph_libreoffice.pdf", {"- کار با فایل‌های بزرگ‌تر از 100 MB"}, {}},
+      {"samples/rtl_list_paragraph_libreoffice.pdf",
+       {"- کار با فایل‌های بزرگ‌تر از 100 MB"},
+       {}},
       {"samples/rtl_items_weasyprint.pdf",
-       {"- التركيز على ما هو أفضل ليس فقط بالنسبة لنا كأفراد بل للمجتمع ككل", "أمثلة على سلوكيات غير مقبولة:"},
+       {"- التركيز على ما هو أفضل ليس فقط بالنسبة لنا كأفراد بل للمجتمع ككل",
+        "أمثلة على سلوكيات غير مقبولة:"},
        {}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
     for (const auto& l : c.lines) EXPECT_TRUE(has_line(md, l)) << c.file << ": " << l << "\n" << md;
-    for (const auto& a : c.absent) EXPECT_EQ(md.find(a), std::string::npos) << c.file << ": " << a << "\n" << md;
+    for (const auto& a : c.absent)
+      EXPECT_EQ(md.find(a), std::string::npos) << c.file << ": " << a << "\n" << md;
   }
 }
 
