@@ -1397,6 +1397,17 @@ struct LineWriter {
     std::nth_element(mids.begin(), mids.begin() + mids.size() / 2, mids.end(), text::total_lt);
     return std::fabs(0.5f * (x + r) - mids[mids.size() / 2]) > body;
   }
+  // A line as wide as most of the page's widest running lines.
+  bool ran_to_measure(std::size_t i) const {
+    if (i + 1 >= lines.size() || lines[i].page != lines[i + 1].page || lines[i].items.empty()) return false;
+    const auto page = running.find(lines[i].page);
+    if (page == running.end()) return false;
+    float widest = 0;
+    for (const auto& [a, b] : page->second) widest = std::max(widest, b - a);
+    float left = kInf;
+    for (const auto& it : lines[i].items) left = std::min(left, it.x);
+    return widest > 0 && line_reach(lines[i]) - left >= 0.7f * widest;
+  }
   bool tag_in_text(std::size_t i) const {
     const auto& items = lines[i].items;
     if (items.empty() || !(items.front().font_size < 1.2f * body) || !std::isfinite(items.front().x))
@@ -1741,11 +1752,13 @@ struct LineWriter {
     const std::string& plain = plains[li];
     // Right-to-left items hang from the right: the marker stands right of
     // the text, and the item's next lines end under the text's start, short
-    // of the marker, one line's pitch below (a paragraph after the list may
-    // end where the item's text ends, a paragraph's gap below).
+    // of the marker, one line's pitch below a line that ran on to the
+    // measure's left (a paragraph after the list may end where the item's
+    // text ends, a paragraph's gap below; a short item ends its line).
     const bool rtl_hang = list_rtl && !line.items.empty() && bidi::mostly_rtl(plain) &&
                           list_reach - 50 <= line_reach(line) &&
-                          line_reach(line) <= list_reach - 0.5f * body && gap <= 1.8f * largest_size(line);
+                          line_reach(line) <= list_reach - 0.5f * body && gap <= 1.8f * largest_size(line) &&
+                          ran_to_measure(li - 1);
     continuation_geom = list_open && !line.items.empty() && list_x_known &&
                         ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
     bool size_filters_pass = false;

@@ -48,6 +48,10 @@ TEST(ListPrints, ItemsReadAsOneMarkdownItemEach) {
       // The negatives: a paragraph after the list ends where the items do
       // (Writer), or where their text does with the bullets set outside it
       // (WeasyPrint).
+      // A short item ends its line: the line under it is none of its own.
+      {"samples/rtl_see_also_chromium_p2.pdf",
+       {"- همهٔ ویژگی‌های سراسری"},
+       {"سراسری <u>"}},
       {"samples/rtl_list_paragraph_libreoffice.pdf",
        {"- کار با فایل‌های بزرگ‌تر از 100 MB"},
        {}},
