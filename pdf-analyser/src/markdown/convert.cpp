@@ -1758,7 +1758,7 @@ struct LineWriter {
     const bool rtl_hang = list_rtl && !line.items.empty() && bidi::mostly_rtl(plain) &&
                           list_reach - 50 <= line_reach(line) &&
                           line_reach(line) <= list_reach - 0.5f * body && gap <= 1.8f * largest_size(line) &&
-                          ran_to_measure(li - 1);
+                          li > 0 && ran_to_measure(li - 1);
     continuation_geom = list_open && !line.items.empty() && list_x_known &&
                         ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
     bool size_filters_pass = false;
