@@ -24,6 +24,31 @@ TEST(LineText, BoldSpanClosesBeforeTheSpace) {
   EXPECT_EQ(line_text(line, false, false, false), "Hello bold world");
 }
 
+// A link area drawn over an item's marker leaves the marker out of the link;
+// a bullet inside the link's text or after the line's start stays in it.
+TEST(LineText, ListMarkerUnderALinkStaysOutOfIt) {
+  const auto linked = [](TextItem t) {
+    t.link_target = "https://example.org/a";
+    return t;
+  };
+  const struct {
+    std::vector<TextItem> items;
+    std::string want;
+  } cases[] = {
+      {{linked(at(0, 5, "\u2022")), linked(at(18, 40, "Chapter"))},
+       "\u2022 [Chapter](https://example.org/a)"},
+      {{linked(at(0, 50, "\u2022 Chapter"))}, "\u2022 [Chapter](https://example.org/a)"},
+      {{linked(at(0, 50, "\u2022Chapter"))}, "[\u2022Chapter](https://example.org/a)"},
+      {{linked(at(0, 60, "a \u2022 b"))}, "[a \u2022 b](https://example.org/a)"},
+      {{at(0, 20, "See"), linked(at(25, 40, "\u2022 here"))}, "See [\u2022 here](https://example.org/a)"},
+  };
+  for (const auto& c : cases) {
+    const TextLine line{c.items, 0};
+    EXPECT_EQ(line_text(line, false, false, false), c.want);
+    EXPECT_EQ(line_text(line, true, true, true), c.want);
+  }
+}
+
 TEST(LineText, DecorationsWinOverEmphasis) {
   TextItem u = at(0, 20, "under");
   u.underline = true;

@@ -37,27 +37,26 @@ bool is_bullet_char(std::string_view t) {
          std::find(std::begin(kBullets), std::end(kBullets), c) != std::end(kBullets);
 }
 
-// A section number alone ("1.2", "1.2.1", "3."): a numbered heading's or
-// item's number set at a tab stop before its text. A bare figure ("19")
-// may be a column of figures.
-bool is_section_number_item(std::string_view t) {
-  std::string_view s = text::trim(t);
-  if (s.find('.') == std::string_view::npos) return false;
-  if (s.back() == '.') s.remove_suffix(1);
-  std::size_t groups = 0, i = 0;
-  while (i < s.size()) {
-    std::size_t d = 0;
-    while (i + d < s.size() && s[i + d] >= '0' && s[i + d] <= '9') ++d;
-    if (d < 1 || d > 3) return false;
-    ++groups;
-    i += d;
-    if (i == s.size()) break;
-    if (s[i] != '.') return false;
-    ++i;
-    if (i == s.size()) return false;
+// A list item's or a heading's number set apart from its text: "3.", "2)",
+// "1.0.2", or "1.2" (`two_part`). A bare number ("7") may be a line's
+// number in a margin column, and "7.5" may as well be a table's figure.
+bool is_section_number(std::string_view t, bool two_part) {
+  const std::string_view s = text::trim(t);
+  if (s.size() < 2 || s.size() > 12 || s[0] < '0' || s[0] > '9') return false;
+  std::size_t dots = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') continue;
+    if (c != '.' && !(c == ')' && i + 1 == s.size())) return false;
+    if (s[i - 1] < '0' || s[i - 1] > '9') return false;
+    ++dots;
   }
-  return groups >= 1 && groups <= 4;
+  if (dots == 1 && s.back() != '.' && s.back() != ')') return two_part;
+  return dots >= 1 && !two_part;
 }
+
+// The marks a list or numbered headings set in a margin of their own.
+bool is_marker_item(std::string_view t) { return is_bullet_char(t) || is_section_number(t, false); }
 
 enum class Mode { Centre, Strict };
 
@@ -84,7 +83,8 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
   // one measure; prefix and suffix tables answer every valley in log time.
   struct Side {
     std::vector<float> keys;  // sorted, finite
-    std::vector<std::size_t> bullets, numbers;
+    std::vector<std::size_t> bullets;
+    std::vector<std::size_t> two_part;  // "1.2": a section's number beside bullets
     std::vector<float> lo, hi;  // y range of the first k items (prefix) or of items from k on (suffix)
   };
   auto build = [&](auto measure, bool prefix) {
@@ -99,21 +99,21 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
     const std::size_t n = v.size();
     side.keys.resize(n);
     side.bullets.assign(n + 1, 0);
-    side.numbers.assign(n + 1, 0);
+    side.two_part.assign(n + 1, 0);
     side.lo.assign(n + 1, kInf);
     side.hi.assign(n + 1, -kInf);
     for (std::size_t i = 0; i < n; ++i) side.keys[i] = v[i].first;
     if (prefix) {
       for (std::size_t i = 0; i < n; ++i) {
-        side.bullets[i + 1] = side.bullets[i] + is_bullet_char(v[i].second->text);
-        side.numbers[i + 1] = side.numbers[i] + is_section_number_item(v[i].second->text);
+        side.bullets[i + 1] = side.bullets[i] + is_marker_item(v[i].second->text);
+        side.two_part[i + 1] = side.two_part[i] + is_section_number(v[i].second->text, true);
         side.lo[i + 1] = text::fmin_nan(side.lo[i], v[i].second->y);
         side.hi[i + 1] = text::fmax_nan(side.hi[i], v[i].second->y);
       }
     } else {
       for (std::size_t i = n; i-- > 0;) {
-        side.bullets[i] = side.bullets[i + 1] + is_bullet_char(v[i].second->text);
-        side.numbers[i] = side.numbers[i + 1] + is_section_number_item(v[i].second->text);
+        side.bullets[i] = side.bullets[i + 1] + is_marker_item(v[i].second->text);
+        side.two_part[i] = side.two_part[i + 1] + is_section_number(v[i].second->text, true);
         side.lo[i] = text::fmin_nan(side.lo[i + 1], v[i].second->y);
         side.hi[i] = text::fmax_nan(side.hi[i + 1], v[i].second->y);
       }
@@ -140,12 +140,12 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
     const std::size_t smaller = std::min(lc, rc), larger = std::max(lc, rc);
     if (smaller < 3 || larger < 10) continue;
     const std::size_t bullets = rc < lc ? right_side.bullets[rstart] : left_side.bullets[lc];
-    const std::size_t numbers = rc < lc ? right_side.numbers[rstart] : left_side.numbers[lc];
-    // A narrow side of list bullets, or of bullets between the numbers of
-    // numbered headings, is the margin of the text beside it, not a column
-    // (a column of decimal figures holds no bullets).
-    const std::size_t markers = 4 * bullets >= smaller ? bullets + numbers : bullets;
-    if (static_cast<float>(markers) / static_cast<float>(smaller) >= 0.8f) continue;
+    const std::size_t two_part = rc < lc ? right_side.two_part[rstart] : left_side.two_part[lc];
+    if (static_cast<float>(bullets) / static_cast<float>(smaller) >= 0.8f) continue;
+    // Numbered headings between the bullets of their lists.
+    if (static_cast<float>(bullets + two_part) / static_cast<float>(smaller) >= 0.8f &&
+        static_cast<float>(bullets) / static_cast<float>(smaller) >= 0.2f)
+      continue;
     if (H > 0) {
       const float lb = left_side.lo[lc], lt = left_side.hi[lc];
       const float rb = right_side.lo[rstart], rt = right_side.hi[rstart];

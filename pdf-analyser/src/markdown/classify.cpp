@@ -47,6 +47,14 @@ bool starts_with_mark(std::string_view t) {
 
 bool starts_with_bullet(std::string_view text) { return starts_with_mark(trim_start(text)); }
 
+std::string_view leading_bullet_glyph(std::string_view text) {
+  const auto t = trim_start(text);
+  for (auto b : kBullets) {
+    if (t.starts_with(b) && (t.size() == b.size() || t.substr(b.size()).starts_with(' '))) return b;
+  }
+  return {};
+}
+
 bool is_list_item(std::string_view text) {
   const auto t = trim_start(text);
   if (starts_with_mark(t)) return true;

@@ -45,6 +45,21 @@ const structure_tree::StructRole* line_struct_role(const TextLine& line, const M
 
 bool role_is(const structure_tree::StructRole* r, std::string_view name) { return r && r->is(name); }
 
+// The right end of a line's furthest item.
+float line_reach(const TextLine& line) {
+  float r = -std::numeric_limits<float>::infinity();
+  for (const auto& it : line.items) r = std::max(r, text::right_edge(it));
+  return r;
+}
+
+// A bullet, or up to nine digits and "." or ")", then a space.
+bool opens_markdown_item(std::string_view item) {
+  if (item.starts_with("- ") || item.starts_with("* ") || item.starts_with("+ ")) return true;
+  std::size_t d = 0;
+  while (d < item.size() && d < 10 && item[d] >= '0' && item[d] <= '9') ++d;
+  return d > 0 && d < 10 && item.size() > d + 1 && (item[d] == '.' || item[d] == ')') && item[d + 1] == ' ';
+}
+
 // An empty drawn box between a line and the one above it (an answer box
 // under its question): text does not run on across it.
 bool box_between(const TextLine& line, float above_y, const layout::PageBoxes* boxes) {
@@ -1158,8 +1173,11 @@ struct LineWriter {
   std::string code_spread_font;  // of the open code block
   bool code_open = false, paragraph_open = false, bold_paragraph = false, last_dot = false, list_open = false;
   bool list_x_known = false;
-  float list_x = 0, list_size = 0;  // the open item's indent and largest font size
-  bool form_item = false;           // the open item is a check box's or a radio's
+  float list_x = 0, list_size = 0;     // the open item's indent and largest font size
+  std::optional<float> item_marker_x;  // the marker's x of the open list's last Markdown item
+  float list_reach = 0;                // the open item's right end, and whether it reads right to left
+  bool list_rtl = false;
+  bool form_item = false;  // the open item is a check box's or a radio's
   std::uint32_t current_page = 0;
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
   bool prev_at_measure = false;  // the line before ran on to its column's measure
@@ -1378,6 +1396,17 @@ struct LineWriter {
     if (starts_at(doc_starts, x) >= std::max<std::size_t>(3, doc_starts.size() / 20)) return false;
     std::nth_element(mids.begin(), mids.begin() + mids.size() / 2, mids.end(), text::total_lt);
     return std::fabs(0.5f * (x + r) - mids[mids.size() / 2]) > body;
+  }
+  // A line as wide as most of the page's widest running lines.
+  bool ran_to_measure(std::size_t i) const {
+    if (i + 1 >= lines.size() || lines[i].page != lines[i + 1].page || lines[i].items.empty()) return false;
+    const auto page = running.find(lines[i].page);
+    if (page == running.end()) return false;
+    float widest = 0;
+    for (const auto& [a, b] : page->second) widest = std::max(widest, b - a);
+    float left = kInf;
+    for (const auto& it : lines[i].items) left = std::min(left, it.x);
+    return widest > 0 && line_reach(lines[i]) - left >= 0.7f * widest;
   }
   bool tag_in_text(std::size_t i) const {
     const auto& items = lines[i].items;
@@ -1732,8 +1761,17 @@ struct LineWriter {
   bool write_size_heading(std::size_t li) {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
-    continuation_geom =
-        list_open && !line.items.empty() && list_x_known && list_x - 5 <= x && x <= list_x + 50;
+    // Right-to-left items hang from the right: the marker stands right of
+    // the text, and the item's next lines end under the text's start, short
+    // of the marker, one line's pitch below a line that ran on to the
+    // measure's left (a paragraph after the list may end where the item's
+    // text ends, a paragraph's gap below; a short item ends its line).
+    const bool rtl_hang = list_rtl && !line.items.empty() && bidi::mostly_rtl(plain) &&
+                          list_reach - 50 <= line_reach(line) &&
+                          line_reach(line) <= list_reach - 0.5f * body && gap <= 1.8f * largest_size(line) &&
+                          li > 0 && ran_to_measure(li - 1);
+    continuation_geom = list_open && !line.items.empty() && list_x_known &&
+                        ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
     bool size_filters_pass = false;
     std::optional<unsigned> size_level;
     if (sw.detect_headings && !excluding_role(role) && !facts.bold_quotation.contains(li)) {
@@ -1928,6 +1966,8 @@ struct LineWriter {
       list_open = true;
       list_x = x;
       list_x_known = true;
+      list_reach = line_reach(line);
+      list_rtl = bidi::mostly_rtl(plain);
       list_size = largest_size(line);
       return true;
     }
@@ -1937,10 +1977,22 @@ struct LineWriter {
       std::string item = format_list_item(display);
       if (item.starts_with("\\* ")) item = "- " + item.substr(3);
       const std::size_t marker = item.find(' ');
+      // A line that only reads as an item here ("1.2.0.1 Title", "a) …") is
+      // no list item in the Markdown: set left of the open item's marker it
+      // does not go on that item, and items set right of it do not nest in it.
+      const bool markdown_item = opens_markdown_item(item);
+      if (!list_open) item_marker_x.reset();
+      if (!markdown_item && list_open && item_marker_x && x < *item_marker_x - 0.6f * body &&
+          out.ends_with('\n') && !out.ends_with("\n\n"))
+        out += '\n';
+      if (markdown_item) item_marker_x = x;
       out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
+      if (!markdown_item) list_levels.pop_back();
       list_open = true;
       list_x = x;
       list_x_known = true;
+      list_reach = line_reach(line);
+      list_rtl = bidi::mostly_rtl(plain);
       list_size = largest_size(line);
       form_item = false;
       for (const char* mark : {"- \u2612 ", "- \u2610 ", "- \u25C9 ", "- \u25CB "})

@@ -29,6 +29,8 @@ Switches switches_of(const MarkdownOptions& options);
 // Line tests.
 bool is_list_item(std::string_view text);
 bool starts_with_bullet(std::string_view text);
+// The bullet glyph that opens `text` (before a space or alone), or "".
+std::string_view leading_bullet_glyph(std::string_view text);
 std::string format_list_item(std::string_view text);
 void mark_glyph_bullets(std::vector<TextLine>& lines);
 bool is_caption(std::string_view text);

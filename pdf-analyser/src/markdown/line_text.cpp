@@ -9,6 +9,7 @@
 #include "lib/next_char.h"
 #include "lib/shared_text.h"
 #include "lib/text_stats.h"
+#include "markdown/internal.h"
 #include "markdown/tolerances.h"
 
 namespace pagesift::markdown {
@@ -159,9 +160,22 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
                       bool mark_hyphens) {
   std::string out;
   const auto& items = line.items;
+  // A link whose area takes in the list marker before it (the marker box
+  // of an item that opens with a link) leaves the marker out of its text.
+  std::string_view marker;
+  std::string marked_rest;
+  if (!items.empty() && items[0].kind == ItemKind::Text && !items[0].link_target.empty()) {
+    marker = leading_bullet_glyph(items[0].text);
+    if (!marker.empty()) {
+      out += marker;
+      marked_rest = std::string(trim(trim(items[0].text).substr(marker.size())));
+      if (!marked_rest.empty()) out += ' ';
+    }
+  }
   if (!with_bold && !with_italic && !with_decorations) {
     std::string link;
     for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i == 0 && !marker.empty() && marked_rest.empty()) continue;
       bool space = false;
       if (i > 0) space = space_between_items(items[i - 1], items[i], out, line.join_reference);
       const std::string& want_link = items[i].kind == ItemKind::Text ? items[i].link_target : std::string{};
@@ -177,9 +191,10 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
         out += ' ';
       }
       if (i > 0 && stacked_script_digits(items[i - 1], items[i]).stacked) out += '/';
-      if (mark_hyphens) {
+      if (mark_hyphens || (i == 0 && !marker.empty())) {
         TextItem shown = items[i];
-        keep_inline_hyphens(shown.text);
+        if (i == 0 && !marker.empty()) shown.text = marked_rest;
+        if (mark_hyphens) keep_inline_hyphens(shown.text);
         push_text_with_script_markup(out, shown);
       } else {
         push_text_with_script_markup(out, items[i]);
@@ -198,7 +213,8 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
   };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& item = items[i];
-    const std::string_view trimmed = trim(item.text);
+    const std::string_view trimmed =
+        i == 0 && !marker.empty() ? std::string_view(marked_rest) : trim(item.text);
     if (trimmed.empty()) continue;
     bool space = false;
     if (i > 0 && !out.empty()) {

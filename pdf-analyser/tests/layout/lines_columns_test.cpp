@@ -251,6 +251,21 @@ TEST(DetectColumns, GutterAndGuards) {
     bullets.push_back(item("list item text that runs long", 100, 700.0f - 14 * r, 1, 10, 250));
   }
   EXPECT_EQ(detect_columns(bullets, 1, true).size(), 1u);
+  // Nor is a margin of section numbers and bullets (numbered headings with
+  // their lists); a margin of figures or of bare numbers (a line count)
+  // still is.
+  for (const auto& [marks, columns] : std::vector<std::pair<std::vector<std::string>, std::size_t>>{
+           {{"1.1.1", "\u2022", "\u2022", "1.2.1", "\u2022", "2.", "3)", "1.2.0.1"}, 1u},
+           {{"1.1", "\u2022", "\u2022", "1.2", "1.3", "\u2022", "2.1", "2.2"}, 1u},
+           {{"1.5", "7.5", "2.25", "0.5", "12.5", "3.5", "9.75", "\u2022"}, 2u},
+           {{"5", "10", "15", "20", "25", "30", "35", "40"}, 2u}}) {
+    std::vector<TextItem> margin;
+    for (int r = 0; r < 12; ++r) {
+      margin.push_back(item(marks[r % marks.size()], 72, 700.0f - 14 * r, 1, 10, 12));
+      margin.push_back(item("heading or item text that runs long", 100, 700.0f - 14 * r, 1, 10, 250));
+    }
+    EXPECT_EQ(detect_columns(margin, 1, true).size(), columns) << marks.front();
+  }
 }
 
 // Two columns of small type, as on a sheet holding two pages: the gutter and

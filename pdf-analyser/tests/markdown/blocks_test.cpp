@@ -209,5 +209,32 @@ TEST(ListItems, NestByMarkerPlace) {
       << md;
 }
 
+// A line that reads as an item only to the reader (a section number, a
+// wrapped line opening with a figure) is no Markdown item: items right of it
+// do not nest in it, and set left of the open item's marker it stands apart
+// from that item; at the item's text it goes on in the item.
+TEST(ListItems, LinesThatAreNoMarkdownItems) {
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  const struct {
+    std::vector<TextLine> lines;
+    std::string want;
+  } cases[] = {
+      {{line("1.2.0.1 Options", 72, 700), line("\u2022 retries", 90, 686), line("\u2022 timeout", 90, 672)},
+       "1.2.0.1 Options\n- retries\n- timeout\n"},
+      {{line("\u2022 Update Flow", 90, 700), line("\u2022 Annotate", 90, 686), line("1.0.2 v0.9.6", 72, 672),
+        line("\u2022 Bump", 90, 658)},
+       "- Update Flow\n- Annotate\n\n1.0.2 v0.9.6\n- Bump\n"},
+      {{line("\u2022 Labels flow down: if prefix", 72, 700), line("192.0.0.0/22 has a label", 84, 686),
+        line("\u2022 Bump", 72, 672)},
+       "- Labels flow down: if prefix\n  192.0.0.0/22 has a label\n- Bump\n"},
+  };
+  for (const auto& c : cases) {
+    ConvertInput in;
+    in.options = &options;
+    EXPECT_EQ(convert_lines_to_markdown(c.lines, in), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
