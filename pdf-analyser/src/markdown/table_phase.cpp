@@ -1484,9 +1484,11 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.
     const auto headed = tables::detect_header_rule_tables(st.items, rules, in.page);
-    for (const auto& t : headed.tables) {
-      if (judged(in.page, t, tables::TableSource::HeaderRule, band_item, in.body_size, underline_rules))
-        st.accept(t, nullptr, true);
+    for (std::size_t k = 0; k < headed.tables.size(); ++k) {
+      const auto& t = headed.tables[k];
+      // Columns read from the rows alone answer to the text tests.
+      const auto source = headed.headless[k] ? tables::TableSource::TextAlignment : tables::TableSource::HeaderRule;
+      if (judged(in.page, t, source, band_item, in.body_size, underline_rules)) st.accept(t, nullptr, true);
     }
     for (auto i = headed.used_lines.rbegin(); i != headed.used_lines.rend(); ++i)
       rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(*i));

@@ -95,7 +95,7 @@ bool set_like(const Group& g, float a, float b) {
 // one, or runs from inside one into the next column without lining up
 // with that column's header.
 bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
-            const std::vector<TextItem>& items, const Line& line) {
+            const std::vector<TextItem>& items, const Line& line, bool open_corner = false) {
   for (std::size_t i : line.members) {
     const float a = items[i].x, b = right_of(items[i]);
     for (std::size_t k = 0; k < corridors.size(); ++k) {
@@ -106,6 +106,8 @@ bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
         c.lo = b;  // the column's cell reaches further right
       } else if (a - c.lo <= 0.5f * line.size && b < c.hi) {
         c.lo = b;  // the next word of the same cell
+      } else if (k == 0 && open_corner && b < c.hi) {
+        c.lo = b;  // the empty corner's column, its cells centred or set right
       } else if (set_like(head[k + 1], a, b)) {
         c.hi = a;
       } else {
@@ -154,6 +156,7 @@ class Finder {
       below = t->bottom;
       out.used_lines.push_back(r.index);
       out.tables.push_back(std::move(t->table));
+      out.headless.push_back(t->headless);
     }
     std::sort(out.used_lines.begin(), out.used_lines.end());
     return out;
@@ -163,6 +166,7 @@ class Finder {
   struct Found {
     Table table;
     float bottom = 0;
+    bool headless = false;
   };
 
   bool overlaps(const Rule& r, const Rule& other) const { return other.x0 < r.x1 && other.x1 > r.x0; }
@@ -186,6 +190,63 @@ class Finder {
       if (d > 0 && d <= 0.9f * lines_[i].size && (!best || lines_[i].y < lines_[*best].y)) best = i;
     }
     return best;
+  }
+
+  // The first line under a rule that no line lies just over (a table whose
+  // header row is empty): its baseline within two of its sizes below.
+  std::optional<std::size_t> line_under(const Rule& r) const {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const float d = r.y - lines_[i].y;
+      if (d > 0 && d <= 2.0f * lines_[i].size && (!best || lines_[i].y > lines_[*best].y)) best = i;
+    }
+    return best;
+  }
+
+  // Columns past the header's last cell (their header cells empty): a left
+  // edge shared by three lines or more, each with the last column's own
+  // text before it across a gap, and no line's text running over it.
+  void add_trailing_columns(std::vector<Group>& groups, std::vector<Corridor>& corridors,
+                            const std::vector<std::size_t>& body, float size) const {
+    while (groups.size() < 25) {
+      const std::size_t last = groups.size() - 1;
+      std::vector<float> starts;
+      for (std::size_t b : body) {
+        float reach = -INFINITY;
+        for (std::size_t i : lines_[b].members) {
+          const TextItem& it = items_[i];
+          if (column_of(corridors, it) != last) continue;
+          if (std::isfinite(reach) && it.x - reach >= 0.5f * size && it.x > groups[last].x1 + size)
+            starts.push_back(it.x);
+          reach = std::max(reach, right_of(it));
+        }
+      }
+      std::sort(starts.begin(), starts.end());
+      std::optional<float> at;
+      for (std::size_t k = 0; k + 2 < starts.size() && !at; ++k) {
+        if (starts[k + 2] - starts[k] <= 1.5f) at = starts[k];
+      }
+      if (!at) return;
+      const float x = *at;
+      float lo = groups[last].x1, hi = x, reach = x;
+      for (std::size_t b : body) {
+        bool first = true;
+        for (std::size_t i : lines_[b].members) {
+          const TextItem& it = items_[i];
+          if (column_of(corridors, it) != last) continue;
+          const float w = right_of(it);
+          if (it.x < x - 1.5f && w > x - 0.5f * size) return;
+          if (first && is_marker(it.text)) return;
+          first = false;
+          if (it.x < x - 1.5f) lo = std::max(lo, w);
+          else reach = std::max(reach, w);
+        }
+      }
+      if (hi - lo < kMinCorridor) return;
+      groups[last].x1 = lo;
+      groups.push_back({x, reach});
+      corridors.push_back({lo, hi});
+    }
   }
 
   std::vector<Group> groups_of(const Line& l) const {
@@ -226,15 +287,18 @@ class Finder {
     return static_cast<std::size_t>(std::count(seen.begin(), seen.end(), true));
   }
 
-  std::optional<Found> table_under(const Rule& r) const {
-    const auto head_at = line_over(r);
+  std::optional<Found> table_under(const Rule& r, bool corner = true) const {
+    auto head_at = line_over(r);
+    // No header over the rule: the first row under it gives the columns.
+    const bool headless = !head_at;
+    if (headless) head_at = line_under(r);
     if (!head_at) return std::nullopt;
     const Line& head = lines_[*head_at];
     const float size = head.size;
     // The rule spans the header and reaches past its last cell.
     if (!inside(r, head) || r.x0 > head.x0 + 1.0f || r.x1 < head.x1 - 1.0f) return std::nullopt;
     // A header whose first cell is empty starts a column in: checked below.
-    const bool open_corner = head.x0 - r.x0 > std::max(12.0f, size);
+    const bool open_corner = corner && !headless && head.x0 - r.x0 > std::max(12.0f, size);
     // A rule over the header as well (over its row, wrapped or not) draws
     // a grid or rules every row: not this kind of table.
     if (rule_between(r, r.y, head.y + 3.5f * size)) return std::nullopt;
@@ -265,7 +329,7 @@ class Finder {
         break;
       }
       auto narrowed = corridors;
-      if (!narrow(narrowed, groups, items_, l) || indented_marker(groups, l)) {
+      if (!narrow(narrowed, groups, items_, l, open_corner) || indented_marker(groups, l)) {
         // A row set apart whose label runs across a column (a total) but
         // whose figure lines up with a header cell: for the other readers.
         if (!body.empty() && !close && gap <= 2.0f * first_gap && inside(r, l) && lines_up(groups, l))
@@ -286,6 +350,7 @@ class Finder {
     }
     if (body.empty()) return std::nullopt;
     const float bottom = lines_[body.back()].y;
+    add_trailing_columns(groups, corridors, body, size);
     for (const auto& v : verticals_) {
       const float x = 0.5f * (v.x0 + v.x1), lo = std::min(v.y0, v.y1), hi = std::max(v.y0, v.y1);
       if (x > r.x0 - 6 && x < r.x1 + 6 && lo < head.y + size && hi > bottom) return std::nullopt;
@@ -297,7 +362,8 @@ class Finder {
         return std::any_of(lines_[b].members.begin(), lines_[b].members.end(),
                            [&](std::size_t i) { return column_of(corridors, items_[i]) == 0; });
       });
-      if (!any) return std::nullopt;
+      // The rule runs out left of an indented table: no corner column.
+      if (!any) return table_under(r, false);
     }
     for (std::size_t c = open_corner ? 1 : 0; c < groups.size(); ++c) {
       const float left = groups[c].x0, right = groups[c].x1, mid = 0.5f * (left + right);
@@ -338,8 +404,8 @@ class Finder {
     // A wrapped header: lines over the header at the cells' own pitch. Rows
     // that do not wrap show no such pitch: the header's own lines then stand
     // closer than the rows do, the first of them giving the pitch.
-    float head_pitch = wraps ? wrap + 0.5f : 0.0f;
-    if (!wraps && *head_at > 0) {
+    float head_pitch = wraps && !headless ? wrap + 0.5f : 0.0f;
+    if (!wraps && !headless && *head_at > 0) {
       const float p = lines_[*head_at - 1].y - head.y;
       const float rows_pitch = std::isfinite(wrap) ? std::min(first_gap, wrap) : first_gap;
       if (p > 0 && p <= 1.5f * size && p <= rows_pitch - 2.0f) head_pitch = p + 0.5f;
@@ -351,7 +417,7 @@ class Finder {
           up.size < 0.85f * size)
         break;
       auto narrowed = corridors;
-      if (!narrow(narrowed, groups, items_, up)) break;
+      if (!narrow(narrowed, groups, items_, up, open_corner)) break;
       corridors = std::move(narrowed);
       rows.front().insert(rows.front().begin(), i - 1);
     }
@@ -390,13 +456,14 @@ class Finder {
       t.rows.push_back(lines_[row.front()].y);
       t.cells.push_back(std::move(texts));
     }
-    if (filled_rows == 0) return std::nullopt;
+    // Without a header the rows alone show the columns: three of them filled.
+    if (filled_rows < (headless ? 2u : 1u)) return std::nullopt;
     std::sort(t.item_indices.begin(), t.item_indices.end());
     t.item_indices.erase(std::unique(t.item_indices.begin(), t.item_indices.end()), t.item_indices.end());
     Table made =
         make_table(std::move(t.columns), std::move(t.rows), std::move(t.cells), std::move(t.item_indices));
     made.given_rows = true;
-    return Found{std::move(made), bottom};
+    return Found{std::move(made), bottom, headless};
   }
 
   const std::vector<TextItem>& items_;

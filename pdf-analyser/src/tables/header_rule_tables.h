@@ -14,6 +14,8 @@ namespace pagesift::tables {
 
 struct HeaderRuleTables {
   std::vector<Table> tables;
+  // Per table: no header over the rule, the columns read from the rows under it.
+  std::vector<bool> headless;
   std::vector<std::size_t> used_lines;  // indices into the lines passed, ascending
 };
 
