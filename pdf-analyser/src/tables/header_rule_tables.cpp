@@ -1,5 +1,6 @@
 #include "tables/header_rule_tables.h"
 
+#include "layout/text_util.h"
 #include "tables/heuristic_util.h"
 
 #include <algorithm>
@@ -96,6 +97,7 @@ bool set_like(const Group& g, float a, float b) {
 // with that column's header.
 bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
             const std::vector<TextItem>& items, const Line& line, bool open_corner = false) {
+  float corner_reach = -INFINITY;  // where the line's text in the empty corner's column ends
   for (std::size_t i : line.members) {
     const float a = items[i].x, b = right_of(items[i]);
     for (std::size_t k = 0; k < corridors.size(); ++k) {
@@ -106,7 +108,8 @@ bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
         c.lo = b;  // the column's cell reaches further right
       } else if (a - c.lo <= 0.5f * line.size && b < c.hi) {
         c.lo = b;  // the next word of the same cell
-      } else if (k == 0 && open_corner && b < c.hi) {
+      } else if (k == 0 && open_corner && b < c.hi &&
+                 (!std::isfinite(corner_reach) || a - corner_reach <= line.size)) {
         c.lo = b;  // the empty corner's column, its cells centred or set right
       } else if (set_like(head[k + 1], a, b)) {
         c.hi = a;
@@ -115,8 +118,24 @@ bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
       }
       if (c.hi - c.lo < kMinCorridor) return false;
     }
+    if (!corridors.empty() && b < corridors.front().hi) corner_reach = std::max(corner_reach, b);
   }
   return true;
+}
+
+// A paragraph's lines cut into rows: a cell opening in lower case under a
+// cell of its column that ends without a stop.
+bool continues_cell_above(const CellRows& cells) {
+  for (std::size_t r = 1; r < cells.size(); ++r) {
+    for (std::size_t c = 0; c < cells[r].size() && c < cells[r - 1].size(); ++c) {
+      const auto here = text::chars_of(trim(cells[r][c]));
+      const auto above = trim(cells[r - 1][c]);
+      if (here.empty() || above.empty() || !text::is_lower(here.front())) continue;
+      const char end = above.back();
+      if (end != '.' && end != ':' && end != ';' && end != '!' && end != '?') return true;
+    }
+  }
+  return false;
 }
 
 std::size_t column_of(const std::vector<Corridor>& corridors, const TextItem& it) {
@@ -457,7 +476,7 @@ class Finder {
       t.cells.push_back(std::move(texts));
     }
     // Without a header the rows alone show the columns: three of them filled.
-    if (filled_rows < (headless ? 2u : 1u)) return std::nullopt;
+    if (filled_rows < (headless ? 2u : 1u) || (headless && continues_cell_above(t.cells))) return std::nullopt;
     std::sort(t.item_indices.begin(), t.item_indices.end());
     t.item_indices.erase(std::unique(t.item_indices.begin(), t.item_indices.end()), t.item_indices.end());
     Table made =
