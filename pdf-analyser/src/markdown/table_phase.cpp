@@ -1436,6 +1436,17 @@ std::optional<Table> with_labels_beside(const Table& t, const std::vector<TextIt
   return out;
 }
 
+// Tables set without rules under a bold header row, read where nothing
+// drew or aligned a table: their columns stand on the text alone.
+template <typename ItemOf>
+void bold_header_tables(BandState& st, const ItemOf& band_item) {
+  for (const auto& t : tables::detect_bold_header_tables(st.items, st.in.page).tables) {
+    if (!st.shares_mask(t) &&
+        judged(st.in.page, t, tables::TableSource::TextAlignment, band_item, st.in.body_size))
+      st.accept(t, nullptr, true);
+  }
+}
+
 void run_band(const PageTableInput& in, const TableBand& band, TableCollection& out) {
   static const RunningTextKeys kNoKeys;
   const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
@@ -1487,7 +1498,8 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     for (std::size_t k = 0; k < headed.tables.size(); ++k) {
       const auto& t = headed.tables[k];
       // Columns read from the rows alone answer to the text tests.
-      const auto source = headed.headless[k] ? tables::TableSource::TextAlignment : tables::TableSource::HeaderRule;
+      const auto source =
+          headed.text_columns[k] ? tables::TableSource::TextAlignment : tables::TableSource::HeaderRule;
       if (judged(in.page, t, source, band_item, in.body_size, underline_rules)) st.accept(t, nullptr, true);
     }
     for (auto i = headed.used_lines.rbegin(); i != headed.used_lines.rend(); ++i)
@@ -1530,7 +1542,8 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   for (std::size_t i = 0; i < st.items.size(); ++i) {
     if (!st.mask.contains(i)) rest.push_back(i);
   }
-  st.accept_heuristic(rest);
+  const bool aligned = st.accept_heuristic(rest);
+  if (!aligned && st.mask.empty()) bold_header_tables(st, band_item);
   // Column tables only where no shapes drew a table and nothing was taken.
   if (band.rects.size() > 5 || band.lines.size() > 3) return;
   for (std::size_t i = 0; i < st.items.size(); ++i) {
