@@ -236,6 +236,24 @@ class Finder {
     return true;
   }
 
+  // Lines of running text in the table's size beside it on the page, a
+  // run of words across its second column's start: the page is set in one
+  // column.
+  // Two columns of text side by side, each under a bold lead, have none.
+  bool in_one_text_column(float x, float size, std::size_t first, std::size_t last) const {
+    std::size_t across = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const Line& l = lines_[i];
+      if (i >= first && i <= last) continue;
+      across += std::any_of(l.members.begin(), l.members.end(), [&](std::size_t m) {
+        const TextItem& it = items_[m];
+        return std::fabs(it.font_size - size) <= 0.15f * size && it.x < x - size && right_of(it) > x + size &&
+               text::word_count(it.text) >= 4;
+      });
+    }
+    return across >= 2;
+  }
+
   bool overlaps(const Rule& r, const Rule& other) const { return other.x0 < r.x1 && other.x1 > r.x0; }
 
   // Another rule over the extent of r with its height in [lo, hi).
@@ -433,8 +451,9 @@ class Finder {
     // rows draws a header or a grid, read from that one.
     if (headless && rule_between(r, bottom - 0.9f * size, r.y)) return std::nullopt;
     add_trailing_columns(groups, corridors, body, size);
-    if (bare && !std::all_of(body.begin(), body.end(),
-                             [&](std::size_t b) { return starts_at_columns(groups, lines_[b], false); }))
+    if (bare && (!std::all_of(body.begin(), body.end(), [&](std::size_t b) {
+          return starts_at_columns(groups, lines_[b], false);
+        }) || !in_one_text_column(groups[1].x0, size, *head_at, body.back())))
       return std::nullopt;
     for (const auto& v : verticals_) {
       const float x = 0.5f * (v.x0 + v.x1), lo = std::min(v.y0, v.y1), hi = std::max(v.y0, v.y1);
