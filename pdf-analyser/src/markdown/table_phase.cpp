@@ -1461,11 +1461,11 @@ struct BandState {
   // A table under a header rule; one with a code block read into its
   // first or last row is read again without that code.
   void accept_header_rule(const Table& t, const std::vector<tables::SegmentLine>& rules,
-                          bool underline_rules) {
+                          bool underline_rules, tables::TableSource source) {
     const auto band_item = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
-    auto c = candidate_of(t, tables::TableSource::HeaderRule, band_item);
+    auto c = candidate_of(t, source, band_item);
     c.thin_rect_rules = underline_rules;
-    c.may_cut_code = true;
+    c.may_cut_code = source == tables::TableSource::HeaderRule;
     static const RunningTextKeys kNoKeys;
     const auto j = judge(in.page, c, kNoKeys, in.body_size);
     if (j.verdict == Verdict::Accept) {
@@ -1483,8 +1483,7 @@ struct BandState {
     const auto sub_item = [&](std::size_t i) { return i < sub.size() ? &sub[i] : nullptr; };
     for (const auto& again : tables::detect_header_rule_tables(sub, rules, in.page).tables) {
       if (again.rows.empty() || again.rows.front() != t.rows.front()) continue;
-      if (judged(in.page, again, tables::TableSource::HeaderRule, sub_item, in.body_size, underline_rules))
-        accept(again, &kept, true);
+      if (judged(in.page, again, source, sub_item, in.body_size, underline_rules)) accept(again, &kept, true);
     }
   }
   bool shares_mask(const Table& t) const {
@@ -1723,6 +1722,17 @@ std::optional<Table> with_labels_beside(const Table& t, const std::vector<TextIt
   return out;
 }
 
+// Tables set without rules under a bold header row, read where nothing
+// drew or aligned a table: their columns stand on the text alone.
+template <typename ItemOf>
+void bold_header_tables(BandState& st, const ItemOf& band_item) {
+  for (const auto& t : tables::detect_bold_header_tables(st.items, st.in.page).tables) {
+    if (!st.shares_mask(t) &&
+        judged(st.in.page, t, tables::TableSource::TextAlignment, band_item, st.in.body_size))
+      st.accept(t, nullptr, true);
+  }
+}
+
 void run_band(const PageTableInput& in, const TableBand& band, TableCollection& out) {
   static const RunningTextKeys kNoKeys;
   const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
@@ -1772,7 +1782,12 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.
     const auto headed = tables::detect_header_rule_tables(st.items, rules, in.page);
-    for (const auto& t : headed.tables) st.accept_header_rule(t, rules, underline_rules);
+    for (std::size_t k = 0; k < headed.tables.size(); ++k) {
+      // Columns read from the rows alone answer to the text tests.
+      const auto source =
+          headed.text_columns[k] ? tables::TableSource::TextAlignment : tables::TableSource::HeaderRule;
+      st.accept_header_rule(headed.tables[k], rules, underline_rules, source);
+    }
     for (auto i = headed.used_lines.rbegin(); i != headed.used_lines.rend(); ++i)
       rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(*i));
     auto ruled = tables::detect_ruled_tables(st.items, rules, in.page);
@@ -1813,7 +1828,8 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   for (std::size_t i = 0; i < st.items.size(); ++i) {
     if (!st.mask.contains(i)) rest.push_back(i);
   }
-  st.accept_heuristic(rest);
+  const bool aligned = st.accept_heuristic(rest);
+  if (!aligned && st.mask.empty()) bold_header_tables(st, band_item);
   // Column tables only where no shapes drew a table and nothing was taken.
   if (band.rects.size() > 5 || band.lines.size() > 3) return;
   for (std::size_t i = 0; i < st.items.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "tables/header_rule_tables.h"
 
+#include "layout/text_util.h"
 #include "tables/heuristic_util.h"
 
 #include <algorithm>
@@ -25,8 +26,9 @@ struct Corridor {
   float lo = 0, hi = 0;
 };
 
-constexpr float kMinCorridor = 2.0f;  // pt: narrower, the columns touch
-constexpr float kEdgeSlack = 2.0f;    // pt: text standing out of the rule's extent
+constexpr float kMinCorridor = 2.0f;                           // pt: narrower, the columns touch
+constexpr std::size_t kNoRule = static_cast<std::size_t>(-1);  // a bold header's place, no rule drawn
+constexpr float kEdgeSlack = 2.0f;                             // pt: text standing out of the rule's extent
 
 float right_of(const TextItem& it) { return it.x + std::max(it.width, 0.0f); }
 
@@ -49,7 +51,9 @@ std::vector<Line> text_lines(const std::vector<TextItem>& items, std::uint32_t p
   std::vector<Line> lines;
   for (std::size_t i : order) {
     const TextItem& it = items[i];
-    if (lines.empty() || std::fabs(lines.back().y - base(i)) > 0.3f * std::max(lines.back().size, 1.0f)) {
+    // A cell in a smaller face sits on its row's line (code beside text).
+    if (lines.empty() ||
+        std::fabs(lines.back().y - base(i)) > 0.35f * std::max({lines.back().size, it.font_size, 1.0f})) {
       lines.push_back({base(i), it.font_size, it.x, right_of(it), {}});
     }
     Line& l = lines.back();
@@ -95,7 +99,8 @@ bool set_like(const Group& g, float a, float b) {
 // one, or runs from inside one into the next column without lining up
 // with that column's header.
 bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
-            const std::vector<TextItem>& items, const Line& line) {
+            const std::vector<TextItem>& items, const Line& line, bool loose_corner = false) {
+  float corner_reach = -INFINITY;  // where the line's text in the empty corner's column ends
   for (std::size_t i : line.members) {
     const float a = items[i].x, b = right_of(items[i]);
     for (std::size_t k = 0; k < corridors.size(); ++k) {
@@ -106,6 +111,9 @@ bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
         c.lo = b;  // the column's cell reaches further right
       } else if (a - c.lo <= 0.5f * line.size && b < c.hi) {
         c.lo = b;  // the next word of the same cell
+      } else if (k == 0 && loose_corner && b < c.hi &&
+                 (!std::isfinite(corner_reach) || a - corner_reach <= line.size)) {
+        c.lo = b;  // the empty corner's column, its cells centred or set right
       } else if (set_like(head[k + 1], a, b)) {
         c.hi = a;
       } else {
@@ -113,8 +121,25 @@ bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
       }
       if (c.hi - c.lo < kMinCorridor) return false;
     }
+    if (!corridors.empty() && b < corridors.front().hi) corner_reach = std::max(corner_reach, b);
   }
   return true;
+}
+
+// A paragraph's lines cut into rows: a cell opening in lower case under a
+// cell of its column of four words or more that ends without a stop.
+bool continues_cell_above(const CellRows& cells) {
+  for (std::size_t r = 1; r < cells.size(); ++r) {
+    for (std::size_t c = 0; c < cells[r].size() && c < cells[r - 1].size(); ++c) {
+      const auto here = text::chars_of(trim(cells[r][c]));
+      const auto above = trim(cells[r - 1][c]);
+      if (here.empty() || above.empty() || !text::is_lower(here.front()) || text::word_count(above) < 4)
+        continue;
+      const char end = above.back();
+      if (end != '.' && end != ':' && end != ';' && end != '!' && end != '?') return true;
+    }
+  }
+  return false;
 }
 
 std::size_t column_of(const std::vector<Corridor>& corridors, const TextItem& it) {
@@ -125,7 +150,8 @@ std::size_t column_of(const std::vector<Corridor>& corridors, const TextItem& it
 
 class Finder {
  public:
-  Finder(const std::vector<TextItem>& items, const std::vector<SegmentLine>& segs, std::uint32_t page)
+  Finder(const std::vector<TextItem>& items, const std::vector<SegmentLine>& segs, std::uint32_t page,
+         bool bold = false)
       : items_(items), lines_(text_lines(items, page)) {
     for (std::size_t i = 0; i < segs.size(); ++i) {
       const auto& s = segs[i];
@@ -139,6 +165,7 @@ class Finder {
       }
     }
     std::stable_sort(rules_.begin(), rules_.end(), [](const Rule& a, const Rule& b) { return a.y > b.y; });
+    if (bold) bold_headers();
   }
 
   HeaderRuleTables run() {
@@ -146,14 +173,18 @@ class Finder {
     // A word processor's tables draw a few rules a page; hundreds are a
     // drawing or a form, for the other readers.
     if (rules_.size() > 200) return out;
+    auto under = rules_;
+    under.insert(under.end(), bare_.begin(), bare_.end());
+    std::stable_sort(under.begin(), under.end(), [](const Rule& a, const Rule& b) { return a.y > b.y; });
     float below = INFINITY;  // rules from here down are free
-    for (const auto& r : rules_) {
+    for (const auto& r : under) {
       if (!(r.y < below)) continue;
       auto t = table_under(r);
       if (!t) continue;
       below = t->bottom;
-      out.used_lines.push_back(r.index);
+      if (r.index != kNoRule) out.used_lines.push_back(r.index);
       out.tables.push_back(std::move(t->table));
+      out.text_columns.push_back(t->text_columns);
     }
     std::sort(out.used_lines.begin(), out.used_lines.end());
     return out;
@@ -163,7 +194,65 @@ class Finder {
   struct Found {
     Table table;
     float bottom = 0;
+    bool text_columns = false;
   };
+
+  // A table set without rules whose header row is bold: a line of bold
+  // cells in a text face, two or more held apart by two ems, over a line
+  // of the same size or smaller. Its place is taken as a rule's under it;
+  // every line of the table below must start its cells at the header's.
+  void bold_headers() {
+    float right = -INFINITY;
+    for (const auto& l : lines_) right = std::max(right, l.x1);
+    for (std::size_t i = 0; i + 1 < lines_.size(); ++i) {
+      const Line& l = lines_[i];
+      const bool bold = std::all_of(l.members.begin(), l.members.end(), [&](std::size_t m) {
+        return items_[m].bold && items_[m].monospace != 1;
+      });
+      // A header over rows in the regular weight: lines all in bold are
+      // labels of their own (a timetable's times), not one header.
+      const Line& next = lines_[i + 1];
+      const bool plain_next = std::any_of(next.members.begin(), next.members.end(),
+                                          [&](std::size_t m) { return !items_[m].bold; });
+      if (!bold || !plain_next || l.size > 1.1f * next.size) continue;
+      const auto g = groups_of(l);
+      if (g.size() < 2) continue;
+      bool apart = true;
+      for (std::size_t k = 1; k < g.size(); ++k) apart = apart && g[k].x0 - g[k - 1].x1 >= 2.0f * l.size;
+      if (apart) bare_.push_back({l.y - 0.25f * l.size, l.x0 - 0.5f, right + 0.5f, kNoRule});
+    }
+  }
+
+  // Under a bold header without a rule, each piece of a line starts at a
+  // column's left edge (or, while the columns past the header are not
+  // known yet, right of the header's last cell).
+  bool starts_at_columns(const std::vector<Group>& cols, const Line& l, bool past_last) const {
+    for (const auto& p : groups_of(l)) {
+      if (past_last && p.x0 > cols.back().x1 + l.size) continue;
+      if (std::none_of(cols.begin(), cols.end(),
+                       [&](const Group& h) { return std::fabs(p.x0 - h.x0) <= 1.5f; }))
+        return false;
+    }
+    return true;
+  }
+
+  // Lines of running text in the table's size beside it on the page, a
+  // run of words across its second column's start: the page is set in one
+  // column.
+  // Two columns of text side by side, each under a bold lead, have none.
+  bool in_one_text_column(float x, float size, std::size_t first, std::size_t last) const {
+    std::size_t across = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const Line& l = lines_[i];
+      if (i >= first && i <= last) continue;
+      across += std::any_of(l.members.begin(), l.members.end(), [&](std::size_t m) {
+        const TextItem& it = items_[m];
+        return std::fabs(it.font_size - size) <= 0.15f * size && it.x < x - size && right_of(it) > x + size &&
+               text::word_count(it.text) >= 4;
+      });
+    }
+    return across >= 2;
+  }
 
   bool overlaps(const Rule& r, const Rule& other) const { return other.x0 < r.x1 && other.x1 > r.x0; }
 
@@ -186,6 +275,65 @@ class Finder {
       if (d > 0 && d <= 0.9f * lines_[i].size && (!best || lines_[i].y < lines_[*best].y)) best = i;
     }
     return best;
+  }
+
+  // The first line under a rule that no line lies just over (a table whose
+  // header row is empty): its baseline within two of its sizes below.
+  std::optional<std::size_t> line_under(const Rule& r) const {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const float d = r.y - lines_[i].y;
+      if (d > 0 && d <= 2.0f * lines_[i].size && (!best || lines_[i].y > lines_[*best].y)) best = i;
+    }
+    return best;
+  }
+
+  // Columns past the header's last cell (their header cells empty): a left
+  // edge shared by three lines or more, each with the last column's own
+  // text before it across a gap, and no line's text running over it.
+  void add_trailing_columns(std::vector<Group>& groups, std::vector<Corridor>& corridors,
+                            const std::vector<std::size_t>& body, float size) const {
+    while (groups.size() < 25) {
+      const std::size_t last = groups.size() - 1;
+      std::vector<float> starts;
+      for (std::size_t b : body) {
+        float reach = -INFINITY;
+        for (std::size_t i : lines_[b].members) {
+          const TextItem& it = items_[i];
+          if (column_of(corridors, it) != last) continue;
+          if (std::isfinite(reach) && it.x - reach >= 0.5f * size && it.x > groups[last].x1 + size)
+            starts.push_back(it.x);
+          reach = std::max(reach, right_of(it));
+        }
+      }
+      std::sort(starts.begin(), starts.end());
+      std::optional<float> at;
+      for (std::size_t k = 0; k + 2 < starts.size() && !at; ++k) {
+        if (starts[k + 2] - starts[k] <= 1.5f) at = starts[k];
+      }
+      if (!at) return;
+      const float x = *at;
+      float lo = groups[last].x1, hi = x, reach = x;
+      for (std::size_t b : body) {
+        bool first = true;
+        for (std::size_t i : lines_[b].members) {
+          const TextItem& it = items_[i];
+          if (column_of(corridors, it) != last) continue;
+          const float w = right_of(it);
+          if (it.x < x - 1.5f && w > x - 0.5f * size) return;
+          if (first && is_marker(it.text)) return;
+          first = false;
+          if (it.x < x - 1.5f)
+            lo = std::max(lo, w);
+          else
+            reach = std::max(reach, w);
+        }
+      }
+      if (hi - lo < kMinCorridor) return;
+      groups[last].x1 = lo;
+      groups.push_back({x, reach});
+      corridors.push_back({lo, hi});
+    }
   }
 
   std::vector<Group> groups_of(const Line& l) const {
@@ -227,14 +375,23 @@ class Finder {
   }
 
   std::optional<Found> table_under(const Rule& r) const {
-    const auto head_at = line_over(r);
+    auto head_at = line_over(r);
+    const bool bare = r.index == kNoRule;
+    // No header over the rule: the first row under it gives the columns.
+    const bool headless = !head_at;
+    if (headless) head_at = line_under(r);
     if (!head_at) return std::nullopt;
     const Line& head = lines_[*head_at];
     const float size = head.size;
     // The rule spans the header and reaches past its last cell.
     if (!inside(r, head) || r.x0 > head.x0 + 1.0f || r.x1 < head.x1 - 1.0f) return std::nullopt;
     // A header whose first cell is empty starts a column in: checked below.
-    const bool open_corner = head.x0 - r.x0 > std::max(12.0f, size);
+    const bool open_corner = !headless && head.x0 - r.x0 > std::max(12.0f, size);
+    // The corner's cells may be set anywhere in it when the header is one
+    // line; a header wrapped over lines above may hold its first cells there.
+    const bool wrapped_head = *head_at > 0 && std::fabs(lines_[*head_at - 1].size - size) <= 0.5f &&
+                              lines_[*head_at - 1].y - head.y <= 1.5f * size;
+    const bool loose_corner = open_corner && !wrapped_head;
     // A rule over the header as well (over its row, wrapped or not) draws
     // a grid or rules every row: not this kind of table.
     if (rule_between(r, r.y, head.y + 3.5f * size)) return std::nullopt;
@@ -255,7 +412,10 @@ class Finder {
       const Line& l = lines_[i];
       const float prev = body.empty() ? head.y : lines_[body.back()].y;
       const float gap = prev - l.y;
-      const bool close = body.empty() ? gap <= 2.2f * size : gap <= first_gap + 0.3f * size;
+      // Rows set without rules or spacing of their own stand at the lines' pitch.
+      const bool close = bare           ? gap <= 1.7f * size
+                         : body.empty() ? gap <= 2.2f * size
+                                        : gap <= first_gap + 0.3f * size;
       if (!(l.y < r.y) || l.size > 1.15f * size) break;
       // The next rule ends the table where a gap sets its header apart; at
       // the rows' own spacing it rules off rows of this table (totals), which
@@ -264,8 +424,9 @@ class Finder {
         if (close) return std::nullopt;
         break;
       }
+      if (bare && !starts_at_columns(groups, l, true)) break;
       auto narrowed = corridors;
-      if (!narrow(narrowed, groups, items_, l) || indented_marker(groups, l)) {
+      if (!narrow(narrowed, groups, items_, l, loose_corner) || indented_marker(groups, l)) {
         // A row set apart whose label runs across a column (a total) but
         // whose figure lines up with a header cell: for the other readers.
         if (!body.empty() && !close && gap <= 2.0f * first_gap && inside(r, l) && lines_up(groups, l))
@@ -286,6 +447,14 @@ class Finder {
     }
     if (body.empty()) return std::nullopt;
     const float bottom = lines_[body.back()].y;
+    // Over a first row, the rule is the table's only one: another among its
+    // rows draws a header or a grid, read from that one.
+    if (headless && rule_between(r, bottom - 0.9f * size, r.y)) return std::nullopt;
+    add_trailing_columns(groups, corridors, body, size);
+    if (bare && (!std::all_of(body.begin(), body.end(), [&](std::size_t b) {
+          return starts_at_columns(groups, lines_[b], false);
+        }) || !in_one_text_column(groups[1].x0, size, *head_at, body.back())))
+      return std::nullopt;
     for (const auto& v : verticals_) {
       const float x = 0.5f * (v.x0 + v.x1), lo = std::min(v.y0, v.y1), hi = std::max(v.y0, v.y1);
       if (x > r.x0 - 6 && x < r.x1 + 6 && lo < head.y + size && hi > bottom) return std::nullopt;
@@ -338,8 +507,8 @@ class Finder {
     // A wrapped header: lines over the header at the cells' own pitch. Rows
     // that do not wrap show no such pitch: the header's own lines then stand
     // closer than the rows do, the first of them giving the pitch.
-    float head_pitch = wraps ? wrap + 0.5f : 0.0f;
-    if (!wraps && *head_at > 0) {
+    float head_pitch = wraps && !headless && !bare ? wrap + 0.5f : 0.0f;
+    if (!wraps && !headless && !bare && *head_at > 0) {
       const float p = lines_[*head_at - 1].y - head.y;
       const float rows_pitch = std::isfinite(wrap) ? std::min(first_gap, wrap) : first_gap;
       if (p > 0 && p <= 1.5f * size && p <= rows_pitch - 2.0f) head_pitch = p + 0.5f;
@@ -351,7 +520,7 @@ class Finder {
           up.size < 0.85f * size)
         break;
       auto narrowed = corridors;
-      if (!narrow(narrowed, groups, items_, up)) break;
+      if (!narrow(narrowed, groups, items_, up, loose_corner)) break;
       corridors = std::move(narrowed);
       rows.front().insert(rows.front().begin(), i - 1);
     }
@@ -363,9 +532,21 @@ class Finder {
       for (const auto& c : cells) texts.push_back(join_cell_text(c));
       return texts;
     };
+    // Rows at the lines' own pitch: a line opens a row in the first column,
+    // unless each of its cells goes on with the one above.
+    const auto opens_row = [&](std::size_t k) {
+      const auto here = line_cells(body[k]);
+      if (here.front().empty()) return false;
+      return continues_cell_above({line_cells(body[k - 1]), here}) == false ||
+             std::any_of(here.begin(), here.end(), [](const std::string& c) {
+               const auto cs = text::chars_of(trim(c));
+               return !cs.empty() && !text::is_lower(cs.front());
+             });
+    };
     for (std::size_t k = 0; k < body.size(); ++k) {
-      const bool starts = k == 0 || !wraps || lines_[body[k - 1]].y - lines_[body[k]].y > row_break ||
-                          heur::stacks_figures(line_cells(body[k]), line_cells(body[k - 1]));
+      const bool starts = bare ? k == 0 || opens_row(k)
+                               : k == 0 || !wraps || lines_[body[k - 1]].y - lines_[body[k]].y > row_break ||
+                                     heur::stacks_figures(line_cells(body[k]), line_cells(body[k - 1]));
       if (starts) rows.emplace_back();
       rows.back().push_back(body[k]);
     }
@@ -390,18 +571,22 @@ class Finder {
       t.rows.push_back(lines_[row.front()].y);
       t.cells.push_back(std::move(texts));
     }
-    if (filled_rows == 0) return std::nullopt;
+    // Without a header the rows alone show the columns: three of them filled.
+    // Without a drawn rule the header's columns need three rows filled.
+    const std::size_t need = bare ? 3 : headless ? 2 : 1;
+    if (filled_rows < need || ((headless || bare) && continues_cell_above(t.cells))) return std::nullopt;
     std::sort(t.item_indices.begin(), t.item_indices.end());
     t.item_indices.erase(std::unique(t.item_indices.begin(), t.item_indices.end()), t.item_indices.end());
     Table made =
         make_table(std::move(t.columns), std::move(t.rows), std::move(t.cells), std::move(t.item_indices));
     made.given_rows = true;
-    return Found{std::move(made), bottom};
+    return Found{std::move(made), bottom, headless || bare};
   }
 
   const std::vector<TextItem>& items_;
   std::vector<Line> lines_;
   std::vector<Rule> rules_;
+  std::vector<Rule> bare_;  // under bold headers
   std::vector<SegmentLine> verticals_;
 };
 
@@ -410,6 +595,10 @@ class Finder {
 HeaderRuleTables detect_header_rule_tables(const std::vector<TextItem>& items,
                                            const std::vector<SegmentLine>& lines, std::uint32_t page) {
   return Finder(items, lines, page).run();
+}
+
+HeaderRuleTables detect_bold_header_tables(const std::vector<TextItem>& items, std::uint32_t page) {
+  return Finder(items, {}, page, true).run();
 }
 
 }  // namespace pagesift::tables

@@ -164,6 +164,80 @@ TEST(OneRuleTables, ListUnderATableStaysAList) {
   EXPECT_EQ(got.outline.list_items, items) << got.markdown;
 }
 
+// Tables ruled by one line but without a header over it: an empty header
+// row (the rule over the first row), an empty header cell over the last
+// column, an empty corner over cells set centred. Printed in three faces.
+TEST(OneRuleTables, EmptyHeaderCellsKeepTheirColumns) {
+  const std::vector<Rows> tables = {
+      {{"Opened", "4 March 2024"},
+       {"Purpose", "Record the depth of the inner basin before the spring dredging season begins."},
+       {"Surveyors", "Ines Marlow, Tomas Reyes"}},
+      {{"Berth", "Depth", ""},
+       {"NORTH_1", "7.2 m", "measured"},
+       {"NORTH_2", "6.8 m", "measured"},
+       {"SOUTH_1", "5.9 m", "estimated"},
+       {"SOUTH_2", "6.1 m", "measured"},
+       {"PIER_END", "8.4 m", "estimated"}},
+      {{"", "Checked by"},
+       {"Inner basin", "Ada Quist, Leo Brandt"},
+       {"Outer mole and the fuel pier", "Mara Holm, Jon Vik, Eli Sand, Ruth Oakes, Piet Laan"}}};
+  for (const char* file : {"lo_headless_tables.pdf", "lo_headless_tables_dejavu_serif.pdf",
+                           "lo_headless_tables_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_EQ(got.tables, tables) << file << "\n" << got.markdown;
+    EXPECT_EQ(got.outline.headings.size(), 1u) << file << "\n" << got.markdown;
+  }
+}
+
+// pandoc's ODT through Writer draws no rules: its tables stand under bold
+// header rows, code cells in a smaller face beside text, a cell wrapping.
+TEST(OneRuleTables, BoldHeaderRowsWithoutRulesKeepTheirCells) {
+  const std::vector<Rows> tables = {
+      {{"Route", "Method", "Description"},
+       {"/parcels", "GET", "List the parcels waiting at the depot"},
+       {"/parcels", "POST", "Book a parcel in for collection by a courier later in the week"},
+       {"/parcels/{id}", "GET", "Show one parcel"},
+       {"/couriers", "GET", "List the couriers on duty"}},
+      {{"Site", "Weekdays", "Saturday"},
+       {"North yard", "7:00 to 19:00", "8:00 to 12:00"},
+       {"South yard", "6:30 to 18:00", "closed"},
+       {"Town office", "9:00 to 17:00", "9:00 to 13:00"}}};
+  for (const char* file : {"odt_bold_header_tables.pdf", "odt_bold_header_tables_dejavu_serif.pdf",
+                           "odt_bold_header_tables_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_EQ(got.tables, tables) << file << "\n" << got.markdown;
+    EXPECT_EQ(got.outline.headings.size(), 1u) << file << "\n" << got.markdown;
+  }
+}
+
+// A single rule or a bold line over text that is no table: prose set in
+// two columns, a bullet list, numbered headings (Writer's paragraph rules),
+// a form's label column beside its instructions, a page foot's links beside
+// a notice.
+TEST(OneRuleTables, TextUnderASingleRuleMakesNoTable) {
+  struct Negative {
+    const char* file;
+    const char* text;  // a run that stays whole
+  };
+  const Negative cases[] = {
+      {"lo_rule_negatives.pdf", "Turn left at the cairn and keep to the crest"},
+      {"lo_rule_negatives_noto_serif.pdf", "Turn left at the cairn and keep to the crest"},
+      {"lo_rule_negatives_noto_sans.pdf", "Turn left at the cairn and keep to the crest"},
+      // Bold leads side by side over two columns of prose; bold numbered
+      // headings in the body's size.
+      {"lo_bold_line_negatives.pdf", "every find was logged with its place and depth"},
+      {"lo_bold_line_negatives_noto_serif.pdf", "every find was logged with its place and depth"},
+      {"lo_bold_line_negatives_noto_sans.pdf", "every find was logged with its place and depth"},
+      {"form_label_column_p1.pdf", "Complete this step if you (1) hold more than one job at a time"},
+      {"page_footer_links_p3.pdf", "Unless otherwise licensed, code in all technical manuals"},
+  };
+  for (const auto& c : cases) {
+    const auto got = read_back(c.file);
+    EXPECT_TRUE(got.tables.empty()) << c.file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find(c.text), std::string::npos) << c.file << "\n" << got.markdown;
+  }
+}
+
 // The table's first page holds its header and one row; the next page
 // repeats the header above the other fifteen.
 TEST(OneRuleTables, TableContinuedUnderARepeatedHeaderIsOne) {
