@@ -1460,8 +1460,8 @@ struct BandState {
   }
   // A table under a header rule; one with a code block read into its
   // first or last row is read again without that code.
-  void accept_header_rule(const Table& t, const std::vector<tables::SegmentLine>& rules,
-                          bool underline_rules, tables::TableSource source) {
+  void accept_header_rule(const Table& t, const std::vector<tables::SegmentLine>& rules, bool underline_rules,
+                          tables::TableSource source) {
     const auto band_item = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
     auto c = candidate_of(t, source, band_item);
     c.thin_rect_rules = underline_rules;
