@@ -8,29 +8,22 @@ usage: make_snug_sheets.py [OUT_DIR]"""
 import datetime, os, shutil, subprocess, sys, tempfile
 from xml.sax.saxutils import escape
 
+# A column of dates set flush right, snug against a column of notes.
+DATE_ROWS = [
+    ["Date", "Change"],
+    [45308, "Added the rule on retries of idempotent calls"],
+    [45250, "Explained the answer to a missing version parameter"],
+    [45101, "Clarified how long-running operations report progress"],
+    [45010, "Dropped the section on version discovery"],
+    [44950, "Added guidance on durations and their format"],
+    [44890, "Updated the error model with a details field"],
+    [44801, "Reworded the naming rules for collections"],
+]
+
 SHEETS = {
-    # A column of dates set flush right, snug against a column of notes.
-    "sheet_dates_dejavu_serif": ("DejaVu Serif", [2.0, 12.0], [
-        ["Date", "Change"],
-        [45308, "Added the rule on retries of idempotent calls"],
-        [45250, "Explained the answer to a missing version parameter"],
-        [45101, "Clarified how long-running operations report progress"],
-        [45010, "Dropped the section on version discovery"],
-        [44950, "Added guidance on durations and their format"],
-        [44890, "Updated the error model with a details field"],
-        [44801, "Reworded the naming rules for collections"],
-    ], "MM/DD/YY"),
+    "sheet_dates_dejavu_serif": ("DejaVu Serif", [2.0, 12.0], DATE_ROWS, "MM/DD/YY"),
     # The same in Noto Sans.
-    "sheet_dates_noto_sans": ("Noto Sans", [2.0, 12.0], [
-        ["Date", "Change"],
-        [45308, "Added the rule on retries of idempotent calls"],
-        [45250, "Explained the answer to a missing version parameter"],
-        [45101, "Clarified how long-running operations report progress"],
-        [45010, "Dropped the section on version discovery"],
-        [44950, "Added guidance on durations and their format"],
-        [44890, "Updated the error model with a details field"],
-        [44801, "Reworded the naming rules for collections"],
-    ], "MM/DD/YY"),
+    "sheet_dates_noto_sans": ("Noto Sans", [2.0, 12.0], DATE_ROWS, "MM/DD/YY"),
     # One column of text: a list, no table.
     "sheet_one_column_list": ("DejaVu Sans", [14.0], [
         ["Things to bring"],
