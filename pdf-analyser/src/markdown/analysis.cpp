@@ -158,9 +158,14 @@ float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
     }
     return hi > lo ? hi - lo : 0.0f;
   };
+  // The step from prose into a listing or out of it is a block's margin, not
+  // a line's leading: a page with its listings read in place would otherwise
+  // take its margins for the pitch and join its paragraphs.
+  std::vector<char> code(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) code[i] = is_code_line(lines[i].items);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     widest = std::max(widest, width(lines[i]));
-    if (lines[i].page != lines[i + 1].page) continue;
+    if (lines[i].page != lines[i + 1].page || code[i] != code[i + 1]) continue;
     const float g = lines[i].y - lines[i + 1].y;
     if (g > 0 && g < 10.0f * base) {
       gaps.push_back(g);

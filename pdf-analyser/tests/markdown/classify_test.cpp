@@ -206,6 +206,22 @@ TEST(Measures, BodyHeadingAndParagraphSizes) {
   EXPECT_FLOAT_EQ(paragraph_threshold(gaps, 10), 18.2f);
   gaps.resize(5);
   EXPECT_FLOAT_EQ(paragraph_threshold(gaps, 10), 18.0f);
+  // One-line paragraphs 25 pt apart between listings in place: the steps
+  // into and out of a listing are margins, not the text's pitch, so the
+  // paragraphs stay apart.
+  std::vector<TextLine> page;
+  float y = 700;
+  for (int block = 0; block < 3; ++block) {
+    for (int p = 0; p < 2; ++p, y -= 25) page.push_back(line(10, y));
+    for (int c = 0; c < 3; ++c) {
+      page.push_back(line(10, y, "const x = load(name);"));
+      page.back().items[0].font = "DejaVuSansMono";
+      y -= c < 2 ? 12 : 25;
+    }
+  }
+  const float t = paragraph_threshold(page, 10);
+  EXPECT_LT(t, 25.0f);
+  EXPECT_GT(t, 14.0f);
 }
 
 }  // namespace
