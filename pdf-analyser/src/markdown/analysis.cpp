@@ -162,7 +162,15 @@ float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
   // a line's leading: a page with its listings read in place would otherwise
   // take its margins for the pitch and join its paragraphs.
   std::vector<char> code(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) code[i] = is_code_line(lines[i].items);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // Only a line with an item in a code face or spread to a pitch can be code.
+    const auto& items = lines[i].items;
+    code[i] = std::any_of(items.begin(), items.end(),
+                          [](const TextItem& it) {
+                            return it.monospace == kSpacedToPitch || is_monospace_font(it.font);
+                          }) &&
+              is_code_line(items);
+  }
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     widest = std::max(widest, width(lines[i]));
     if (lines[i].page != lines[i + 1].page || code[i] != code[i + 1]) continue;
