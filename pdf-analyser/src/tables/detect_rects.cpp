@@ -255,13 +255,7 @@ std::vector<std::vector<CellRect>> touching_groups(const std::vector<CellRect>& 
 // row's fill), the rules part them.
 std::vector<CellRect> column_rules_inside(const std::vector<CellRect>& rules,
                                           const std::vector<CellRect>& cluster) {
-  float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-  for (const auto& r : cluster) {
-    x0 = std::fmin(x0, r.x);
-    x1 = std::fmax(x1, r.x + r.width);
-    y0 = std::fmin(y0, r.y);
-    y1 = std::fmax(y1, r.y + r.height);
-  }
+  const auto [x0, x1, y0, y1] = rect_bounds(cluster);
   std::vector<CellRect> inside;
   for (auto r : rules) {
     const float lo = std::fmax(r.y, y0), hi = std::fmin(r.y + r.height, y1);

@@ -11,14 +11,8 @@ namespace pagesift::tables {
 namespace {
 
 HintRegion bounds_of(std::vector<CellRect> rects) {
-  HintRegion h{std::move(rects), -INFINITY, INFINITY, INFINITY, -INFINITY};
-  for (const auto& r : h.rects) {
-    h.max_y = std::fmax(h.max_y, r.y + r.height);
-    h.min_y = std::fmin(h.min_y, r.y);
-    h.min_x = std::fmin(h.min_x, r.x);
-    h.max_x = std::fmax(h.max_x, r.x + r.width);
-  }
-  return h;
+  const auto b = rect_bounds(rects);
+  return HintRegion{std::move(rects), b.max_y, b.min_y, b.min_x, b.max_x};
 }
 
 std::vector<CellRect> pick(const std::vector<CellRect>& rects, const std::vector<std::size_t>& indices) {

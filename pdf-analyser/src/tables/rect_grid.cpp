@@ -316,13 +316,7 @@ std::optional<Table> detect_rect_grid_table(const std::vector<TextItem>& items,
   auto first = grid_fill_table(items, rects, page, excluded, false);
   if (auto* t = std::get_if<Table>(&first)) return std::move(*t);
   if (std::holds_alternative<Final>(first)) return std::nullopt;
-  float min_x = INFINITY, max_r = -INFINITY, min_y = INFINITY, max_t = -INFINITY;
-  for (const auto& r : rects) {
-    min_x = std::fmin(min_x, r.x);
-    max_r = std::fmax(max_r, r.x + r.width);
-    min_y = std::fmin(min_y, r.y);
-    max_t = std::fmax(max_t, r.y + r.height);
-  }
+  const auto [min_x, max_r, min_y, max_t] = rect_bounds(rects);
   bool any = false;
   for (std::size_t k = 0; k < rects.size(); ++k) {
     const auto& r = rects[k];

@@ -248,4 +248,15 @@ std::vector<float> rect_center_ys(const std::vector<CellRect>& rects) {
   return out;
 }
 
+RectBounds rect_bounds(const std::vector<CellRect>& rects) {
+  RectBounds b;
+  for (const auto& r : rects) {
+    b.min_x = std::fmin(b.min_x, r.x);
+    b.max_x = std::fmax(b.max_x, r.x + r.width);
+    b.min_y = std::fmin(b.min_y, r.y);
+    b.max_y = std::fmax(b.max_y, r.y + r.height);
+  }
+  return b;
+}
+
 }  // namespace pagesift::tables

@@ -1,6 +1,7 @@
 #pragma once
 // Measures shared by the rectangle-table detectors: text columns, page
 // backgrounds and the counters that judge a candidate grid of cell texts.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -32,6 +33,12 @@ std::size_t count_sentence_continuations(const CellRows& rows);
 
 std::vector<float> edge_midpoints(const std::vector<float>& edges);
 std::vector<float> rect_center_ys(const std::vector<CellRect>& rects);
+
+// The box around `rects`; infinities the wrong way round when there are none.
+struct RectBounds {
+  float min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+};
+RectBounds rect_bounds(const std::vector<CellRect>& rects);
 
 // Helpers of the rectangle detectors.
 bool float_total_less(float a, float b);

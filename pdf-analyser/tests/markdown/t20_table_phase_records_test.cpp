@@ -2,25 +2,16 @@
 // retry over a split page; the column-table pass runs only on bare bands.
 #include <gtest/gtest.h>
 
-#include "base/log.h"
 #include "markdown/table_phase.h"
 #include "support/layout_items.h"
+#include "support/log_records.h"
 
 namespace pagesift::markdown {
 namespace {
 
 using testing::item;
 
-class Records {
- public:
-  Records() {
-    ostrel::base::set_log_sink([this](ostrel::base::LogLevel, std::string_view t, std::string_view m) {
-      if (t == "pagesift::markdown") lines.emplace_back(m);
-    });
-  }
-  ~Records() { ostrel::base::set_log_sink({}); }
-  std::vector<std::string> lines;
-};
+using testing::Records;
 
 // An invoice of five rows and three columns.
 std::vector<TextItem> invoice() {
@@ -69,7 +60,7 @@ TEST(TablePhaseRecords, RejectionsAndTheMergedRetryAreRecorded) {
   for (const auto& c : cases) {
     auto in = page_of(items, c.bands);
     in.running_keys = &keys;
-    Records records;
+    Records records("pagesift::markdown");
     TableCollection out;
     detect_page_tables(in, out);
     EXPECT_TRUE(out.tables.empty());

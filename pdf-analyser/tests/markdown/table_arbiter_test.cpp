@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "base/log.h"
 #include "markdown/table_phase.h"
 #include "pagesift/analyser.h"
 #include "support/layout_items.h"
+#include "support/log_records.h"
 #include "support/pdf_builder.h"
 
 namespace pagesift::markdown {
@@ -35,20 +35,7 @@ std::size_t table_rows(const std::string& md) {
   return n;
 }
 
-class Records {
- public:
-  Records() {
-    ostrel::base::set_log_sink([this](ostrel::base::LogLevel, std::string_view t, std::string_view m) {
-      if (t == "pagesift::markdown") lines.emplace_back(m);
-    });
-  }
-  ~Records() { ostrel::base::set_log_sink({}); }
-  bool has(std::string_view part) const {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
-  }
-  std::vector<std::string> lines;
-};
+using testing::Records;
 
 TEST(TableArbiter, PrintsOfProseCodeAndListsReadWithoutATable) {
   struct Case {
@@ -288,7 +275,7 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
   for (const auto& c : cases) {
     auto in = page_of(c.items);
     if (c.header_rule) in.bands.front().lines.push_back({70, 696, 400, 696, 1});
-    Records records;
+    Records records("pagesift::markdown");
     TableCollection out;
     detect_page_tables(in, out);
     if (!c.reason) {

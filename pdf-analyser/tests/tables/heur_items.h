@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/log.h"
 #include "extractor/text_item.h"
+#include "support/log_records.h"
 #include "tables/heuristic_util.h"
 
 namespace pagesift::tables::testing_heur {
@@ -32,25 +32,6 @@ inline std::vector<ItemRef> refs(const std::vector<TextItem>& items) {
   return out;
 }
 
-// Collects the debug records of one target while it lives.
-class Records {
- public:
-  explicit Records(std::string target) : target_(std::move(target)) {
-    ostrel::base::set_log_sink([this](ostrel::base::LogLevel, std::string_view t, std::string_view m) {
-      if (t == target_) lines.emplace_back(m);
-    });
-  }
-  ~Records() { ostrel::base::set_log_sink({}); }
-  bool has(std::string_view text) const {
-    for (const auto& l : lines) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-
- private:
-  std::string target_;
-};
+using pagesift::testing::Records;
 
 }  // namespace pagesift::tables::testing_heur
