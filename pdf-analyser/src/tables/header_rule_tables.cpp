@@ -368,6 +368,38 @@ class Finder {
     return first.x > groups.front().x0 + 3.0f && is_marker(first.text);
   }
 
+  // A row under a taller one (Writer sets a row lower under a cell whose
+  // content was taken out) stands further down than the rows' pitch but is
+  // no total set apart: it opens in the first column and fills another, holds
+  // no label ending in a colon, comes less than half a row lower, and the
+  // table goes on under it at the rows' own pitch. A line of a paragraph
+  // under the table fills one column.
+  bool taller_row(const Rule& r, const std::vector<Group>& groups, const std::vector<Corridor>& corridors,
+                  const std::vector<std::size_t>& body, std::size_t i, float gap, float first_gap,
+                  bool loose_corner) const {
+    const Line& l = lines_[i];
+    if (body.empty() || r.index == kNoRule || gap > 1.5f * first_gap || !inside(r, l)) return false;
+    if (l.members.empty() || column_of(corridors, items_[l.members.front()]) != 0 ||
+        filled_columns(corridors, l) < 2)
+      return false;
+    std::vector<std::string> cells(groups.size());
+    for (std::size_t m : l.members) {
+      auto& c = cells[column_of(corridors, items_[m])];
+      c += (c.empty() ? "" : " ") + items_[m].text;
+    }
+    for (auto& c : cells) c = std::string(trim(c));
+    if (std::any_of(cells.begin(), cells.end(), [](const std::string& c) { return c.ends_with(':'); }) ||
+        heur::is_total_line(cells))
+      return false;
+    if (i + 1 >= lines_.size()) return false;
+    const Line& next = lines_[i + 1];
+    if (l.y - next.y > first_gap + 0.3f * l.size || std::fabs(next.size - l.size) > 0.5f ||
+        !inside(r, next) || rule_between(r, next.y - 0.9f * next.size, l.y))
+      return false;
+    auto narrowed = corridors;
+    return narrow(narrowed, groups, items_, next, loose_corner) && !indented_marker(groups, next);
+  }
+
   std::size_t filled_columns(const std::vector<Corridor>& corridors, const Line& l) const {
     std::vector<bool> seen(corridors.size() + 1, false);
     for (std::size_t i : l.members) seen[column_of(corridors, items_[i])] = true;
@@ -407,6 +439,7 @@ class Finder {
     // extent, in the table's type, crossing no gap between the columns, and
     // not the next table's header.
     std::vector<std::size_t> body;
+    std::vector<std::size_t> taller;  // body places of rows set apart by a taller row above
     float first_gap = 0;
     for (std::size_t i = *head_at + 1; i < lines_.size(); ++i) {
       const Line& l = lines_[i];
@@ -432,6 +465,12 @@ class Finder {
         if (!body.empty() && !close && gap <= 2.0f * first_gap && inside(r, l) && lines_up(groups, l))
           return std::nullopt;
         break;
+      }
+      if (!close && taller_row(r, groups, narrowed, body, i, gap, first_gap, loose_corner)) {
+        corridors = std::move(narrowed);
+        taller.push_back(body.size());
+        body.push_back(i);
+        continue;
       }
       if (!close || !inside(r, l)) {
         // Still in the columns, cells in two of them, but set apart (a total
@@ -490,7 +529,7 @@ class Finder {
     for (std::size_t k = 1; k < body.size(); ++k) {
       const float g = lines_[body[k - 1]].y - lines_[body[k]].y;
       wrap = std::min(wrap, g);
-      row_gap = std::max(row_gap, g);
+      if (std::find(taller.begin(), taller.end(), k) == taller.end()) row_gap = std::max(row_gap, g);
     }
     bool wraps = std::isfinite(wrap) && first_gap - wrap >= 2.0f && row_gap - wrap >= 2.0f &&
                  std::fabs(first_gap - row_gap) <= 2.0f;

@@ -3,14 +3,14 @@
 DOCX through Writer), once in each of two faces set on every run and style:
 OUT_dejavu_serif.pdf and OUT_noto_sans.pdf. Needs pandoc and soffice.
 
-usage: make_docx_face_prints.py SOURCE.md OUT"""
+usage: make_docx_face_prints.py SOURCE.md OUT [PANDOC-ARG ...]"""
 import os, re, shutil, subprocess, sys, tempfile, zipfile
 
-src, out = sys.argv[1], sys.argv[2]
+src, out, extra = sys.argv[1], sys.argv[2], sys.argv[3:]
 tmp = tempfile.mkdtemp()
 try:
     plain = os.path.join(tmp, "plain.docx")
-    subprocess.run(["pandoc", "-f", "gfm", "-t", "docx", "-o", plain, src], check=True)
+    subprocess.run(["pandoc", "-f", "gfm", "-t", "docx", *extra, "-o", plain, src], check=True)
     for face in ("DejaVu Serif", "Noto Sans"):
         name = f"{out}_{face.lower().replace(' ', '_')}"
         docx = os.path.join(tmp, os.path.basename(name) + ".docx")

@@ -189,6 +189,33 @@ TEST(OneRuleTables, EmptyHeaderCellsKeepTheirColumns) {
   }
 }
 
+// Writer sets some rows lower than the table's pitch (under cells whose
+// content was taken out); they stay rows of the table. The short lines under
+// the second table, a paragraph's, are no row of it.
+TEST(OneRuleTables, RowsSetLowerStayInTheirTable) {
+  const std::vector<Rows> tables = {{{"", "Day kit", "Full kit"},
+                                     {"Tide gauges", "2", "6"},
+                                     {"Two spare sounding lines", "", ""},
+                                     {"Weather logbooks", "", ""},
+                                     {"Handheld radios & charging cradles", "1 radio", ""},
+                                     {"Lead weights", "Light*", "Heavy"},
+                                     {"Rain covers", "No", ""},
+                                     {"Portable echo sounder unit", "1 basic sounder", "Full survey set"},
+                                     {"Night lamps and flares", "No", ""},
+                                     {"First aid case", "No", ""}},
+                                    {{"Boat", "Crew", "Berth"},
+                                     {"Tern", "3", "North"},
+                                     {"Petrel", "2", "South"},
+                                     {"Gannet", "4", "Pier end"}}};
+  for (const char* file :
+       {"lo_taller_rows.pdf", "lo_taller_rows_dejavu_serif.pdf", "lo_taller_rows_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_EQ(got.tables, tables) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("Checked by Ada Quist Leo Brandt"), std::string::npos) << file << "\n"
+                                                                                       << got.markdown;
+  }
+}
+
 // pandoc's ODT through Writer draws no rules: its tables stand under bold
 // header rows, code cells in a smaller face beside text, a cell wrapping.
 TEST(OneRuleTables, BoldHeaderRowsWithoutRulesKeepTheirCells) {
