@@ -267,6 +267,18 @@ class Finder {
     return l.x0 >= r.x0 - kEdgeSlack && l.x1 <= r.x1 + kEdgeSlack;
   }
 
+  // A first column set flush right: the first row's first cell starts in
+  // from the rule too, elsewhere than the header's first cell, and ends
+  // where that cell ends. The header then has no empty corner before it.
+  bool set_right_under(const Line& head, std::size_t at, const Rule& r) const {
+    if (at + 1 >= lines_.size()) return false;
+    const Line& first = lines_[at + 1];
+    const auto hg = groups_of(head), fg = groups_of(first);
+    if (hg.size() < 2 || fg.size() < 2 || !(first.y < r.y)) return false;
+    return fg[0].x0 - r.x0 > std::max(12.0f, first.size) && std::fabs(fg[0].x1 - hg[0].x1) <= 1.5f &&
+           std::fabs(fg[0].x0 - hg[0].x0) > 1.5f && fg[0].x1 < hg[1].x0;
+  }
+
   // The line a rule lies just under: its baseline within 0.9 of its size above.
   std::optional<std::size_t> line_over(const Rule& r) const {
     std::optional<std::size_t> best;
@@ -418,7 +430,8 @@ class Finder {
     // The rule spans the header and reaches past its last cell.
     if (!inside(r, head) || r.x0 > head.x0 + 1.0f || r.x1 < head.x1 - 1.0f) return std::nullopt;
     // A header whose first cell is empty starts a column in: checked below.
-    const bool open_corner = !headless && head.x0 - r.x0 > std::max(12.0f, size);
+    const bool open_corner =
+        !headless && head.x0 - r.x0 > std::max(12.0f, size) && !set_right_under(head, *head_at, r);
     // The corner's cells may be set anywhere in it when the header is one
     // line; a header wrapped over lines above may hold its first cells there.
     const bool wrapped_head = *head_at > 0 && std::fabs(lines_[*head_at - 1].size - size) <= 0.5f &&

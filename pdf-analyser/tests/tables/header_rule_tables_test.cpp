@@ -156,6 +156,14 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
          }
        },
        {}},
+      {"a first column set flush right far in from the rule's start is no empty corner",
+       [](Page& p) {
+         p.items[0].x = 140;
+         p.items[0].width = 20;
+         p.items[2].x = p.items[4].x = 130;
+         p.items[2].width = p.items[4].width = 30;
+       },
+       kPlain},
       {"a header standing out past the rule is no header", [](Page& p) { p.lines[0].x1 = 215; }, {}},
       {"a figure under a figure starts a row, wrapped or not",
        [](Page& p) {

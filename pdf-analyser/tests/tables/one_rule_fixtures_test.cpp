@@ -216,6 +216,24 @@ TEST(OneRuleTables, RowsSetLowerStayInTheirTable) {
   }
 }
 
+// A first column set flush right starts its header in from the rule: no
+// empty corner cell, even under a header over a single row.
+TEST(OneRuleTables, FirstColumnSetFlushRightIsNoEmptyCorner) {
+  const std::vector<Rows> tables = {
+      {{"argument", "description"}, {"stations", "Stations to give the range of the tide for."}},
+      {{"Station", "Mean range", "Spring range"},
+       {"Dover", "4.3 m", "5.9 m"},
+       {"Portsmouth", "3.1 m", "4.1 m"},
+       {"Leith", "3.6 m", "4.8 m"}}};
+  for (const char* file : {"lo_right_first_column.pdf", "lo_right_first_column_dejavu_serif.pdf",
+                           "lo_right_first_column_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_EQ(got.tables, tables) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("Returns an array of ranges."), std::string::npos) << file << "\n"
+                                                                                   << got.markdown;
+  }
+}
+
 // pandoc's ODT through Writer draws no rules: its tables stand under bold
 // header rows, code cells in a smaller face beside text, a cell wrapping.
 TEST(OneRuleTables, BoldHeaderRowsWithoutRulesKeepTheirCells) {
