@@ -267,16 +267,23 @@ class Finder {
     return l.x0 >= r.x0 - kEdgeSlack && l.x1 <= r.x1 + kEdgeSlack;
   }
 
-  // A first column set flush right: the first row's first cell starts in
-  // from the rule too, elsewhere than the header's first cell, and ends
-  // where that cell ends. The header then has no empty corner before it.
+  // A first column set flush right: the first row fills two columns, and
+  // the first column's cells under the header start in from the rule too and
+  // end where the header's first cell ends, one of them starting elsewhere
+  // than that cell. The header then has no empty corner before it.
   bool set_right_under(const Line& head, std::size_t at, const Rule& r) const {
-    if (at + 1 >= lines_.size()) return false;
-    const Line& first = lines_[at + 1];
-    const auto hg = groups_of(head), fg = groups_of(first);
-    if (hg.size() < 2 || fg.size() < 2 || !(first.y < r.y)) return false;
-    return fg[0].x0 - r.x0 > std::max(12.0f, first.size) && std::fabs(fg[0].x1 - hg[0].x1) <= 1.5f &&
-           std::fabs(fg[0].x0 - hg[0].x0) > 1.5f && fg[0].x1 < hg[1].x0;
+    const auto hg = groups_of(head);
+    if (hg.size() < 2 || at + 1 >= lines_.size() || groups_of(lines_[at + 1]).size() < 2) return false;
+    bool elsewhere = false;
+    for (std::size_t k = at + 1; k < lines_.size() && k <= at + 6; ++k) {
+      const Line& l = lines_[k];
+      if (!(l.y < r.y) || std::fabs(l.size - head.size) > 0.5f) break;
+      const auto g = groups_of(l);
+      if (g.empty() || g[0].x1 >= hg[1].x0) continue;
+      if (std::fabs(g[0].x1 - hg[0].x1) > 1.5f || g[0].x0 - r.x0 <= std::max(12.0f, l.size)) break;
+      elsewhere = elsewhere || std::fabs(g[0].x0 - hg[0].x0) > 1.5f;
+    }
+    return elsewhere;
   }
 
   // The line a rule lies just under: its baseline within 0.9 of its size above.

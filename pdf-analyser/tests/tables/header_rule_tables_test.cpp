@@ -164,6 +164,14 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
          p.items[2].width = p.items[4].width = 30;
        },
        kPlain},
+      {"a flush-right first column shown by a later row than the first",
+       [](Page& p) {
+         p.items[0].x = p.items[2].x = 140;
+         p.items[0].width = p.items[2].width = 20;
+         p.items[4].x = 130;
+         p.items[4].width = 30;
+       },
+       kPlain},
       {"a header standing out past the rule is no header", [](Page& p) { p.lines[0].x1 = 215; }, {}},
       {"a figure under a figure starts a row, wrapped or not",
        [](Page& p) {
