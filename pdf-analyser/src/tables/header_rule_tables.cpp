@@ -527,21 +527,27 @@ class Finder {
       });
       if (!any) return std::nullopt;
     }
+    // A column empty all the way down (a header over cells left blank) is
+    // no misalignment, while two others line up.
+    std::size_t lined_columns = open_corner ? 1 : 0;  // the corner's cells, checked above
     for (std::size_t c = open_corner ? 1 : 0; c < groups.size(); ++c) {
       const float left = groups[c].x0, right = groups[c].x1, mid = 0.5f * (left + right);
-      bool lined = false;
+      bool lined = false, empty = true;
       for (std::size_t b : body) {
         for (std::size_t i : lines_[b].members) {
           const TextItem& it = items_[i];
           const float w = right_of(it);
-          if (column_of(corridors, it) == c &&
-              (std::fabs(it.x - left) <= 1.5f || std::fabs(w - right) <= 1.5f ||
-               std::fabs(0.5f * (it.x + w) - mid) <= 1.5f))
+          if (column_of(corridors, it) != c) continue;
+          empty = false;
+          if (std::fabs(it.x - left) <= 1.5f || std::fabs(w - right) <= 1.5f ||
+              std::fabs(0.5f * (it.x + w) - mid) <= 1.5f)
             lined = true;
         }
       }
-      if (!lined) return std::nullopt;
+      if (!lined && !(empty && c > 0)) return std::nullopt;
+      lined_columns += lined;
     }
+    if (lined_columns < 2) return std::nullopt;
     // Rows: a cell's wrapped lines stand closer than the rows, which are
     // spaced as the header is from the first row. Without two such pitches
     // every line is a row.

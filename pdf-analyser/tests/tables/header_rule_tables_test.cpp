@@ -172,6 +172,17 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
          p.items[4].width = 30;
        },
        kPlain},
+      {"a header cell over blank cells keeps its column",
+       [](Page& p) { p.items.push_back(item("Notes", 330, 700, 0, 12)); },
+       {{"Key", "Value", "Notes"}, {"alpha", "one", ""}, {"beta", "two", ""}}},
+      {"one column lined up beside a header cell over nothing is no table",
+       [](Page& p) {
+         p.items[3].text = p.items[5].text = "";
+         p.items.resize(6);
+         p.items.erase(p.items.begin() + 5);
+         p.items.erase(p.items.begin() + 3);
+       },
+       {}},
       {"a header standing out past the rule is no header", [](Page& p) { p.lines[0].x1 = 215; }, {}},
       {"a figure under a figure starts a row, wrapped or not",
        [](Page& p) {

@@ -234,6 +234,23 @@ TEST(OneRuleTables, FirstColumnSetFlushRightIsNoEmptyCorner) {
   }
 }
 
+// A column left blank all the way down under its (wrapped) header cell
+// keeps the table and its header whole, rows wrapped over lines.
+TEST(OneRuleTables, BlankColumnKeepsItsTable) {
+  const std::vector<Rows> tables = {
+      {{"Proposal", "Author", "Champion", "Second stage reviewers", "Meeting notes"},
+       {"Harbour dues for visiting yachts", "Ines Marlow", "Tomas Reyes", "", "heard in March, again in May"},
+       {"Night pilotage", "Tomas Reyes", "Ada Quist", "", "heard in June"},
+       {"A second fuel pier", "Ada Quist and Leo Brandt", "Leo Brandt", "",
+        "heard in July and in the autumn"},
+       {"Winter moorings", "Mara Holm", "Jon Vik", "", "not yet heard"}}};
+  for (const char* file :
+       {"lo_blank_column.pdf", "lo_blank_column_dejavu_serif.pdf", "lo_blank_column_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_EQ(got.tables, tables) << file << "\n" << got.markdown;
+  }
+}
+
 // pandoc's ODT through Writer draws no rules: its tables stand under bold
 // header rows, code cells in a smaller face beside text, a cell wrapping.
 TEST(OneRuleTables, BoldHeaderRowsWithoutRulesKeepTheirCells) {
