@@ -24,6 +24,7 @@ namespace {
 
 std::u32string chars_of(std::string_view t) {
   std::u32string out;
+  out.reserve(t.size());  // no more characters than bytes
   std::size_t pos = 0;
   while (pos < t.size()) {
     std::size_t len = 0;
@@ -1135,11 +1136,14 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
       const float fs = a.font_size, end = a.x + a.width, gap = b.x - end;
       // Letters set one by one on a grid, words of a code listing and a
       // list's numbers line up down the rows as well.
+      const bool near = gap > 0.1f * fs && gap <= 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs;
+      const bool wide = !near && gap > 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs;
+      if (!near && !wide) continue;  // the text tests below cost more than this one
       if (one_char(a.text) && one_char(b.text)) continue;
       if (a.monospace == 1 || b.monospace == 1 || is_enumerator(a.text)) continue;
-      if (gap > 0.1f * fs && gap <= 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs)
+      if (near)
         pairs.push_back({b.x, end, r, row[k - 1], row[k]});
-      else if (gap > 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs)
+      else
         apart.push_back({b.x, a.x, r, row[k - 1], row[k]});
     }
   }

@@ -16,7 +16,16 @@ namespace pagesift::tables::heur {
 bool cell_is_rtl(const std::vector<const TextItem*>& items) {
   std::size_t rtl = 0, ltr = 0;
   for (const TextItem* it : items) {
-    for (char32_t c : code_points(it->text)) {
+    // ASCII letters are left to right and the rest of ASCII no letter:
+    // most cells never reach the Unicode tables.
+    const std::string_view text = it->text;
+    if (std::all_of(text.begin(), text.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+      ltr += static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char b) {
+        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+      }));
+      continue;
+    }
+    for (char32_t c : code_points(text)) {
       const auto u = static_cast<UChar32>(c);
       if (!u_isUAlphabetic(u)) continue;
       const auto mask = U_GET_GC_MASK(u);
