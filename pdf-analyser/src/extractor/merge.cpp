@@ -1100,6 +1100,11 @@ void order_number_pieces(const std::vector<TextItem>& items, std::vector<std::si
 }  // namespace
 
 bool is_enumerator(std::string_view text) {
+  // The trimmed text holds at least as many characters as are not white
+  // space: most runs are told apart without building it.
+  std::size_t solid = 0;
+  walk_chars(text, [&](char32_t ch) { return (solid += !white(ch)) <= 4; });
+  if (solid < 2 || solid > 4) return false;
   const std::u32string c = trimmed(text);
   if (c.size() < 2 || c.size() > 4 || (c.back() != '.' && c.back() != ')')) return false;
   return std::all_of(c.begin(), c.end() - 1,
@@ -1150,11 +1155,22 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
   std::set<std::pair<std::size_t, std::size_t>> out;
   // A contents line's number before its title, or its title before the
   // leader dots (a cell starting with punctuation), sets no cell apart.
+  // Read in place: this runs for every pair of runs a gap apart.
   const auto label_and_cell = [&](const Pair& p) {
-    const std::u32string a = trimmed(items[p.a].text), b = trimmed(items[p.b].text);
-    if (a.empty() || b.empty()) return false;
-    const char32_t c = b.front();
-    if (is_letter_char(c) && std::none_of(a.begin(), a.end(), is_letter_char)) return false;
+    if (blank(items[p.a].text)) return false;
+    std::optional<char32_t> front;
+    walk_chars(items[p.b].text, [&](char32_t ch) {
+      if (white(ch)) return true;
+      front = ch;
+      return false;
+    });
+    if (!front) return false;
+    const char32_t c = *front;
+    if (is_letter_char(c)) {
+      bool letter = false;  // white space is no letter: the untrimmed text answers
+      walk_chars(items[p.a].text, [&](char32_t ch) { return !(letter = is_letter_char(ch)); });
+      if (!letter) return false;
+    }
     return c != '.' && c != ',' && c != ';' && c != ':' && c != U'\u2026' && c != U'\u00b7';
   };
   std::erase_if(apart, [&](const Pair& p) { return !label_and_cell(p); });

@@ -92,11 +92,18 @@ std::size_t nearest_index(const std::vector<float>& sorted, float v, bool descen
       static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), v, before) - sorted.begin());
   std::size_t best = 0;
   float dist = std::numeric_limits<float>::infinity();
+  // The first of the values equal to sorted[k]: sorted[p] is the first not
+  // before v, so only a run ending at p - 1 needs a search.
+  const auto first_equal = [&](std::size_t k) -> std::size_t {
+    if (k == p || k == 0 || before(sorted[k - 1], sorted[k])) return k;
+    return static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted[k], before) -
+        sorted.begin());
+  };
   // The nearest value is one of the two neighbours of v; of equal values the first counts.
   for (std::size_t k : {p == 0 ? sorted.size() : p - 1, p}) {
     if (k >= sorted.size()) continue;
-    const std::size_t first = static_cast<std::size_t>(
-        std::lower_bound(sorted.begin(), sorted.end(), sorted[k], before) - sorted.begin());
+    const std::size_t first = first_equal(k);
     const float d = std::fabs(v - sorted[first]);
     if (d < dist || (d == dist && first < best)) {
       dist = d;
