@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -1111,6 +1112,24 @@ bool is_enumerator(std::string_view text) {
                      [](char32_t ch) { return is_letter_char(ch) || is_digit_char(ch); });
 }
 
+namespace {
+
+// Up to three distinct rows: a column needs no more to show.
+class ThreeRows {
+ public:
+  void add(std::size_t row) {
+    const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(n_);
+    if (n_ < 3 && std::find(rows_.begin(), end, row) == end) rows_[n_++] = row;
+  }
+  bool full() const { return n_ == 3; }
+
+ private:
+  std::array<std::size_t, 3> rows_{};
+  std::size_t n_ = 0;
+};
+
+}  // namespace
+
 // A right-aligned figure column beside a left-aligned text column leaves
 // only a word space between its cells; the runs' edges lining up down the
 // rows, the earlier ones of different widths, tell the two columns apart.
@@ -1181,13 +1200,14 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
                    [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.start, q.start); });
   for (const auto& p : pairs) {
     if (!label_and_cell(p)) continue;
-    std::set<std::size_t> rows_hit{p.row};
+    ThreeRows rows_hit;
+    rows_hit.add(p.row);
     auto q = std::lower_bound(apart.begin(), apart.end(), p.start - 0.5f,
                               [](const Pair& x, float v) { return ostrel::base::total_less(x.start, v); });
-    for (; q != apart.end() && q->start <= p.start + 0.5f && rows_hit.size() < 3; ++q) {
-      if (std::fabs(q->end - items[p.a].x) <= 0.5f) rows_hit.insert(q->row);
+    for (; q != apart.end() && q->start <= p.start + 0.5f && !rows_hit.full(); ++q) {
+      if (std::fabs(q->end - items[p.a].x) <= 0.5f) rows_hit.add(q->row);
     }
-    if (rows_hit.size() >= 3) out.emplace(p.a, p.b);
+    if (rows_hit.full()) out.emplace(p.a, p.b);
   }
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.start, q.start); });
@@ -1236,17 +1256,16 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
     for (std::size_t u = 0; u < group.size();) {
       std::size_t v = u + 1;
       while (v < group.size() && group[v].end - group[u].end <= kLinedUp) ++v;
-      std::set<std::size_t> rows_hit;
+      ThreeRows rows_hit;
       float lo = std::numeric_limits<float>::infinity(), hi = -lo;
       for (std::size_t w = u; w < v; ++w) {
-        rows_hit.insert(group[w].row);
+        rows_hit.add(group[w].row);
         lo = std::min(lo, items[group[w].a].x);
         hi = std::max(hi, items[group[w].a].x);
       }
       // Runs of one width on every row (codes of a fixed length) may be
       // words of one cell: only figures set flush right show a column.
-      if (rows_hit.size() >= 3 &&
-          (hi - lo >= 0.3f * items[group[u].a].font_size || headed(group, u, v, lo))) {
+      if (rows_hit.full() && (hi - lo >= 0.3f * items[group[u].a].font_size || headed(group, u, v, lo))) {
         for (std::size_t w = u; w < v; ++w) out.emplace(group[w].a, group[w].b);
       }
       u = v;

@@ -149,9 +149,13 @@ std::vector<float> cluster_starts(std::vector<float> xs) {
 double alignment_score(std::span<const Group> run, std::vector<float> Group::*field = &Group::starts) {
   const std::size_t g = run.size();
   if (g < 2) return 0;
+  std::size_t n = 0;
+  for (const auto& grp : run) n += (grp.*field).size();
   std::vector<float> all;
+  all.reserve(n);
   for (const auto& grp : run) all.insert(all.end(), (grp.*field).begin(), (grp.*field).end());
-  std::stable_sort(all.begin(), all.end(), total_less);
+  // Only searched, never read in place: equal keys may come in any order.
+  std::sort(all.begin(), all.end(), total_less);
   std::vector<std::size_t> order(g);
   for (std::size_t i = 0; i < g; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
