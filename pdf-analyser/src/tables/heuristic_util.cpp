@@ -20,9 +20,8 @@ bool cell_is_rtl(const std::vector<const TextItem*>& items) {
     // most cells never reach the Unicode tables.
     const std::string_view text = it->text;
     if (std::all_of(text.begin(), text.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
-      ltr += static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char b) {
-        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
-      }));
+      ltr += static_cast<std::size_t>(std::count_if(
+          text.begin(), text.end(), [](char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }));
       continue;
     }
     for (char32_t c : code_points(text)) {
