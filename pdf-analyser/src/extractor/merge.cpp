@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -24,6 +25,7 @@ namespace {
 
 std::u32string chars_of(std::string_view t) {
   std::u32string out;
+  out.reserve(t.size());  // no more characters than bytes
   std::size_t pos = 0;
   while (pos < t.size()) {
     std::size_t len = 0;
@@ -1099,11 +1101,34 @@ void order_number_pieces(const std::vector<TextItem>& items, std::vector<std::si
 }  // namespace
 
 bool is_enumerator(std::string_view text) {
+  // The trimmed text holds at least as many characters as are not white
+  // space: most runs are told apart without building it.
+  std::size_t solid = 0;
+  walk_chars(text, [&](char32_t ch) { return (solid += !white(ch)) <= 4; });
+  if (solid < 2 || solid > 4) return false;
   const std::u32string c = trimmed(text);
   if (c.size() < 2 || c.size() > 4 || (c.back() != '.' && c.back() != ')')) return false;
   return std::all_of(c.begin(), c.end() - 1,
                      [](char32_t ch) { return is_letter_char(ch) || is_digit_char(ch); });
 }
+
+namespace {
+
+// Up to three distinct rows: a column needs no more to show.
+class ThreeRows {
+ public:
+  void add(std::size_t row) {
+    const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(n_);
+    if (n_ < 3 && std::find(rows_.begin(), end, row) == end) rows_[n_++] = row;
+  }
+  bool full() const { return n_ == 3; }
+
+ private:
+  std::array<std::size_t, 3> rows_{};
+  std::size_t n_ = 0;
+};
+
+}  // namespace
 
 // A right-aligned figure column beside a left-aligned text column leaves
 // only a word space between its cells; the runs' edges lining up down the
@@ -1135,22 +1160,36 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
       const float fs = a.font_size, end = a.x + a.width, gap = b.x - end;
       // Letters set one by one on a grid, words of a code listing and a
       // list's numbers line up down the rows as well.
+      const bool near = gap > 0.1f * fs && gap <= 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs;
+      const bool wide = !near && gap > 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs;
+      if (!near && !wide) continue;  // the text tests below cost more than this one
       if (one_char(a.text) && one_char(b.text)) continue;
       if (a.monospace == 1 || b.monospace == 1 || is_enumerator(a.text)) continue;
-      if (gap > 0.1f * fs && gap <= 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs)
+      if (near)
         pairs.push_back({b.x, end, r, row[k - 1], row[k]});
-      else if (gap > 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs)
+      else
         apart.push_back({b.x, a.x, r, row[k - 1], row[k]});
     }
   }
   std::set<std::pair<std::size_t, std::size_t>> out;
   // A contents line's number before its title, or its title before the
   // leader dots (a cell starting with punctuation), sets no cell apart.
+  // Read in place: this runs for every pair of runs a gap apart.
   const auto label_and_cell = [&](const Pair& p) {
-    const std::u32string a = trimmed(items[p.a].text), b = trimmed(items[p.b].text);
-    if (a.empty() || b.empty()) return false;
-    const char32_t c = b.front();
-    if (is_letter_char(c) && std::none_of(a.begin(), a.end(), is_letter_char)) return false;
+    if (blank(items[p.a].text)) return false;
+    std::optional<char32_t> front;
+    walk_chars(items[p.b].text, [&](char32_t ch) {
+      if (white(ch)) return true;
+      front = ch;
+      return false;
+    });
+    if (!front) return false;
+    const char32_t c = *front;
+    if (is_letter_char(c)) {
+      bool letter = false;  // white space is no letter: the untrimmed text answers
+      walk_chars(items[p.a].text, [&](char32_t ch) { return !(letter = is_letter_char(ch)); });
+      if (!letter) return false;
+    }
     return c != '.' && c != ',' && c != ';' && c != ':' && c != U'\u2026' && c != U'\u00b7';
   };
   std::erase_if(apart, [&](const Pair& p) { return !label_and_cell(p); });
@@ -1161,13 +1200,14 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
                    [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.start, q.start); });
   for (const auto& p : pairs) {
     if (!label_and_cell(p)) continue;
-    std::set<std::size_t> rows_hit{p.row};
+    ThreeRows rows_hit;
+    rows_hit.add(p.row);
     auto q = std::lower_bound(apart.begin(), apart.end(), p.start - 0.5f,
                               [](const Pair& x, float v) { return ostrel::base::total_less(x.start, v); });
-    for (; q != apart.end() && q->start <= p.start + 0.5f && rows_hit.size() < 3; ++q) {
-      if (std::fabs(q->end - items[p.a].x) <= 0.5f) rows_hit.insert(q->row);
+    for (; q != apart.end() && q->start <= p.start + 0.5f && !rows_hit.full(); ++q) {
+      if (std::fabs(q->end - items[p.a].x) <= 0.5f) rows_hit.add(q->row);
     }
-    if (rows_hit.size() >= 3) out.emplace(p.a, p.b);
+    if (rows_hit.full()) out.emplace(p.a, p.b);
   }
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.start, q.start); });
@@ -1216,17 +1256,16 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
     for (std::size_t u = 0; u < group.size();) {
       std::size_t v = u + 1;
       while (v < group.size() && group[v].end - group[u].end <= kLinedUp) ++v;
-      std::set<std::size_t> rows_hit;
+      ThreeRows rows_hit;
       float lo = std::numeric_limits<float>::infinity(), hi = -lo;
       for (std::size_t w = u; w < v; ++w) {
-        rows_hit.insert(group[w].row);
+        rows_hit.add(group[w].row);
         lo = std::min(lo, items[group[w].a].x);
         hi = std::max(hi, items[group[w].a].x);
       }
       // Runs of one width on every row (codes of a fixed length) may be
       // words of one cell: only figures set flush right show a column.
-      if (rows_hit.size() >= 3 &&
-          (hi - lo >= 0.3f * items[group[u].a].font_size || headed(group, u, v, lo))) {
+      if (rows_hit.full() && (hi - lo >= 0.3f * items[group[u].a].font_size || headed(group, u, v, lo))) {
         for (std::size_t w = u; w < v; ++w) out.emplace(group[w].a, group[w].b);
       }
       u = v;

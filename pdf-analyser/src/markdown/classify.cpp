@@ -388,7 +388,10 @@ bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::str
     const std::size_t n = text::char_count(t);
     total += n;
     for (char32_t c : text::code_points(t)) {
-      letters = letters || u_isalpha(static_cast<UChar32>(c));
+      if (letters && brackets) break;
+      // ASCII letters are all the letters ASCII has.
+      letters = letters || (c < 0x80 ? (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+                                     : u_isalpha(static_cast<UChar32>(c)) != 0);
       brackets = brackets || std::u32string_view(U"{}()[];").find(c) != std::u32string_view::npos;
     }
     if (it.underline || it.kind == ItemKind::Other) continue;

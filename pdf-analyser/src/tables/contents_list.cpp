@@ -191,6 +191,7 @@ std::optional<Table> detect_contents_list(const std::vector<ItemRef>& items) {
     std::vector<const TextItem*> refs;
     for (const auto& ref : row) refs.push_back(ref.second);
     const std::string text = join_trimmed(refs);
+    if (std::none_of(text.begin(), text.end(), is_digit)) continue;  // no number to look for
     const auto ws = words(text);
     for (std::size_t k = 1; k + 1 < ws.size(); ++k) {
       const auto w = ws[k];

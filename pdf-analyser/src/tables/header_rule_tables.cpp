@@ -152,7 +152,7 @@ class Finder {
  public:
   Finder(const std::vector<TextItem>& items, const std::vector<SegmentLine>& segs, std::uint32_t page,
          bool bold = false)
-      : items_(items), lines_(text_lines(items, page)) {
+      : items_(items) {
     for (std::size_t i = 0; i < segs.size(); ++i) {
       const auto& s = segs[i];
       if (s.page != page) continue;
@@ -165,6 +165,8 @@ class Finder {
       }
     }
     std::stable_sort(rules_.begin(), rules_.end(), [](const Rule& a, const Rule& b) { return a.y > b.y; });
+    // Most pages draw no rule: their lines are read only for bold headers.
+    if (bold || !rules_.empty()) lines_ = text_lines(items, page);
     if (bold) bold_headers();
   }
 

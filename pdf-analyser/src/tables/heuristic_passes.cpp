@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -144,23 +145,29 @@ std::vector<float> cluster_starts(std::vector<float> xs) {
 // symmetric: a pair scores its matches / max(starts). Taking the groups by
 // ascending start count, each pair is scored once by its larger member from
 // an index of the starts seen before it.
-double alignment_score(const std::vector<Group>& run) {
+// `field` picks the groups' starts or their right edges.
+double alignment_score(std::span<const Group> run, std::vector<float> Group::*field = &Group::starts) {
   const std::size_t g = run.size();
   if (g < 2) return 0;
+  std::size_t n = 0;
+  for (const auto& grp : run) n += (grp.*field).size();
   std::vector<float> all;
-  for (const auto& grp : run) all.insert(all.end(), grp.starts.begin(), grp.starts.end());
-  std::stable_sort(all.begin(), all.end(), total_less);
+  all.reserve(n);
+  for (const auto& grp : run) all.insert(all.end(), (grp.*field).begin(), (grp.*field).end());
+  // Only searched, never read in place: equal keys may come in any order.
+  std::sort(all.begin(), all.end(), total_less);
   std::vector<std::size_t> order(g);
   for (std::size_t i = 0; i < g; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return run[a].starts.size() < run[b].starts.size(); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return (run[a].*field).size() < (run[b].*field).size();
+  });
   Fenwick seen(all.size());
   const auto pos = [&](float v) {
     return static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), v, total_less) - all.begin());
   };
   double sum = 0;
   for (auto j : order) {
-    const auto& starts = run[j].starts;
+    const auto& starts = run[j].*field;
     std::size_t matched = 0;
     for (float t : starts) {
       if (std::isnan(t)) continue;
@@ -474,10 +481,8 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
     }
   }
   // Right-aligned number columns line up at their right edges.
-  const auto score_of = [](const std::vector<Group>& rows) {
-    std::vector<Group> by_ends;
-    for (const auto& g : rows) by_ends.push_back({g.y, g.ends});
-    return std::max(alignment_score(rows), alignment_score(by_ends));
+  const auto score_of = [](std::span<const Group> rows) {
+    return std::max(alignment_score(rows), alignment_score(rows, &Group::ends));
   };
   // Justified prose set word by word runs on into a table above or below
   // it: the longest stretch of four rows or more, each of three columns or
@@ -485,14 +490,12 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
   const auto aligned_stretch = [&](const std::vector<Group>& whole) {
     std::size_t from = 0, to = 0;
     if (whole.size() <= 3 || whole.size() > kMaxRowsToTrim) return std::pair{from, to};
+    // Rows [a, few[a]) all hold three columns or more.
+    std::vector<std::size_t> few(whole.size() + 1, whole.size());
+    for (std::size_t a = whole.size(); a-- > 0;) few[a] = whole[a].starts.size() >= 3 ? few[a + 1] : a;
     for (std::size_t a = 0; a < whole.size(); ++a) {
-      for (std::size_t b = a + std::max<std::size_t>(kMinTrimmedRows, to - from + 1); b <= whole.size();
-           ++b) {
-        const std::vector<Group> part(whole.begin() + static_cast<std::ptrdiff_t>(a),
-                                      whole.begin() + static_cast<std::ptrdiff_t>(b));
-        const bool columns =
-            std::all_of(part.begin(), part.end(), [](const Group& g) { return g.starts.size() >= 3; });
-        if (columns && score_of(part) >= kTrimmedAlignment) {
+      for (std::size_t b = a + std::max<std::size_t>(kMinTrimmedRows, to - from + 1); b <= few[a]; ++b) {
+        if (score_of(std::span<const Group>(whole).subspan(a, b - a)) >= kTrimmedAlignment) {
           from = a;
           to = b;
         }
@@ -501,7 +504,7 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
     return std::pair{from, to};
   };
   // The band of a run of rows, with the lines its cells wrap onto.
-  const auto band_of = [&](const std::vector<Group>& run) {
+  const auto band_of = [&](std::span<const Group> run) {
     // The last row's cells may wrap onto lines of one piece each, set
     // line under line below it.
     float bottom = run.front().y;
@@ -530,8 +533,7 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
     return YBand{bottom - 5, top + 5};
   };
   const auto part_of = [](const std::vector<Group>& whole, std::pair<std::size_t, std::size_t> range) {
-    return std::vector<Group>(whole.begin() + static_cast<std::ptrdiff_t>(range.first),
-                              whole.begin() + static_cast<std::ptrdiff_t>(range.second));
+    return std::span<const Group>(whole).subspan(range.first, range.second - range.first);
   };
   for (auto& whole : runs) {
     if (whole.size() < 3) continue;

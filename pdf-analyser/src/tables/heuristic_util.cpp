@@ -16,7 +16,15 @@ namespace pagesift::tables::heur {
 bool cell_is_rtl(const std::vector<const TextItem*>& items) {
   std::size_t rtl = 0, ltr = 0;
   for (const TextItem* it : items) {
-    for (char32_t c : code_points(it->text)) {
+    // ASCII letters are left to right and the rest of ASCII no letter:
+    // most cells never reach the Unicode tables.
+    const std::string_view text = it->text;
+    if (std::all_of(text.begin(), text.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+      ltr += static_cast<std::size_t>(std::count_if(
+          text.begin(), text.end(), [](char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }));
+      continue;
+    }
+    for (char32_t c : code_points(text)) {
       const auto u = static_cast<UChar32>(c);
       if (!u_isUAlphabetic(u)) continue;
       const auto mask = U_GET_GC_MASK(u);
@@ -83,11 +91,18 @@ std::size_t nearest_index(const std::vector<float>& sorted, float v, bool descen
       static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), v, before) - sorted.begin());
   std::size_t best = 0;
   float dist = std::numeric_limits<float>::infinity();
+  // The first of the values equal to sorted[k]: sorted[p] is the first not
+  // before v, so only a run ending at p - 1 needs a search.
+  const auto first_equal = [&](std::size_t k) -> std::size_t {
+    if (k == p || k == 0 || before(sorted[k - 1], sorted[k])) return k;
+    return static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted[k], before) -
+        sorted.begin());
+  };
   // The nearest value is one of the two neighbours of v; of equal values the first counts.
   for (std::size_t k : {p == 0 ? sorted.size() : p - 1, p}) {
     if (k >= sorted.size()) continue;
-    const std::size_t first = static_cast<std::size_t>(
-        std::lower_bound(sorted.begin(), sorted.end(), sorted[k], before) - sorted.begin());
+    const std::size_t first = first_equal(k);
     const float d = std::fabs(v - sorted[first]);
     if (d < dist || (d == dist && first < best)) {
       dist = d;

@@ -35,7 +35,8 @@ inline void set_script_mark(TextItem& t, bool v) { t.script_mark = v; }
 
 using ItemRef = std::pair<std::size_t, const TextItem*>;
 
-inline bool total_less(float a, float b) { return ostrel::base::total_less(a, b); }
+// An object, not a function: sorts and searches handed it inline the compare.
+inline constexpr auto total_less = [](float a, float b) { return ostrel::base::total_less(a, b); };
 
 inline float normalised_angle(float rotation) { return reduced_angle(rotation); }
 inline bool is_vertical(const TextItem& t) {

@@ -784,14 +784,16 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     // wrapped lines, does not outweigh the other columns by its pieces.
     const auto rows = find_row_centres(available);
     const float t = bounds.threshold;
-    std::set<std::pair<std::size_t, std::size_t>> occupied;
+    std::vector<std::pair<std::size_t, std::size_t>> occupied;  // (column, row), sorted and unique below
     for (const auto& r : available) {
       if (columns.empty() || rows.empty()) break;
       const std::size_t c = heur::nearest_index(columns, r.second->x, false);
       if (!(std::fabs(r.second->x - columns[c]) < t)) continue;
       const float b = baseline(*r.second);
-      occupied.emplace(c, heur::nearest_index(rows, b, true));
+      occupied.emplace_back(c, heur::nearest_index(rows, b, true));
     }
+    std::sort(occupied.begin(), occupied.end());
+    occupied.erase(std::unique(occupied.begin(), occupied.end()), occupied.end());
     // A line with nothing in the first column whose cells are all filled on
     // the line above continues that line's cells: it is no row of its own.
     std::map<std::size_t, std::set<std::size_t>> by_row;

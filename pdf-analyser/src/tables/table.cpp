@@ -10,7 +10,10 @@
 namespace pagesift::tables {
 namespace {
 
-bool is_space_cp(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_space_cp(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');  // the ASCII white space, without the lookup
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

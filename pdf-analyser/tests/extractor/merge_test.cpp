@@ -147,6 +147,16 @@ TEST(Merge, RunsAtACellBreakStayApart) {
   EXPECT_EQ(dated(560), (Texts{"Date", "Notes", "01/17/24 Added", "01/17/24 Added", "01/17/24 Added"}));
 }
 
+TEST(Merge, EnumeratorsAreTwoToFourCharactersEndingInAStopOrParenthesis) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1.", true},      {" a) ", true}, {"12a.", true},   {"\u00A0iv.\u00A0", true},
+      {"\u00E9)", true}, {"Fig.", true}, {"1234.", false}, {"word.", false},
+      {".", false},      {"1 .", false}, {"a b.", false},  {"", false},
+      {"  ", false},     {"12", false},  {"(a)", false},   {"1.\u00A0\u00A0", true},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(is_enumerator(text), want) << text;
+}
+
 TEST(Merge, ItemsThatDifferStayApart) {
   TextItem italic = glyphs("b", 105, 500, 5);
   italic.italic = true;
