@@ -96,7 +96,7 @@ std::string_view first_word(std::string_view t) {
   return w.empty() ? std::string_view{} : w.front();
 }
 
-bool is_section_number(std::string_view word) {
+bool is_section_number(std::string_view word, std::size_t max_groups = 4) {
   while (!word.empty() && word.back() == '.') word.remove_suffix(1);
   if (word.empty()) return false;
   std::size_t groups = 0, i = 0;
@@ -110,7 +110,7 @@ bool is_section_number(std::string_view word) {
     if (word[i] != '.') return false;
     ++i;
   }
-  return groups >= 1 && groups <= 4;
+  return groups >= 1 && groups <= max_groups;
 }
 
 }  // namespace
@@ -809,6 +809,9 @@ bool is_marker_column_list(const Table& table) {
   return is_nested_list(cells, filled_columns);
 }
 
+// A heading's number has a group for each of its levels, six at most.
+constexpr std::size_t kHeadingLevels = 6;
+
 // Numbered headings, each over its bullet list, with the numbers and the
 // bullets at one tab stop: the first column with text holds only section
 // numbers ("2.1.3") and list markers, both of them. A table's column of
@@ -828,7 +831,8 @@ bool is_numbered_heading_list(const Table& table) {
     if (t.empty()) continue;
     if (is_bullet_glyph(t) || is_ordinal_marker(t)) {
       ++markers;
-    } else if (is_section_number(t) && t.find('.') != std::string_view::npos && t.find('.') + 1 < t.size()) {
+    } else if (is_section_number(t, kHeadingLevels) && t.find('.') != std::string_view::npos &&
+               t.find('.') + 1 < t.size()) {
       ++numbers;
     } else {
       return false;
@@ -836,6 +840,33 @@ bool is_numbered_heading_list(const Table& table) {
   }
   // One row of a number and a title alone: a numbered heading.
   return numbers >= 1 && (markers >= 1 || (cells.size() == 1 && table.columns.size() == 2));
+}
+
+// A numbered list in a numbered list: each row an outer item (its number
+// in the first column, its text in the next) or an inner one (its number
+// in the second column, its text in the third). A table's rows fill the
+// same columns, not a step to the right and back.
+bool is_nested_numbered_list(const Table& table) {
+  const auto& cells = table.cells;
+  if (cells.size() < 3 || cells.front().size() < 3) return false;
+  std::vector<std::size_t> filled;
+  for (std::size_t c = 0; c < cells.front().size(); ++c) {
+    if (std::any_of(cells.begin(), cells.end(), [&](const auto& row) { return !cell_at(row, c).empty(); }))
+      filled.push_back(c);
+  }
+  if (filled.size() != 3) return false;
+  std::size_t outer = 0, inner = 0;
+  for (const auto& row : cells) {
+    const auto a = cell_at(row, filled[0]), b = cell_at(row, filled[1]), c = cell_at(row, filled[2]);
+    if (is_ordinal_marker(a) && !b.empty() && !is_ordinal_marker(b) && c.empty()) {
+      ++outer;
+    } else if (a.empty() && is_ordinal_marker(b) && !c.empty()) {
+      ++inner;
+    } else {
+      return false;
+    }
+  }
+  return outer >= 1 && inner >= 2;
 }
 
 // Cells that go on with the sentence of the cell before them in their row:
@@ -1036,6 +1067,37 @@ bool holds_code_block(const std::vector<TextItem>& items) {
   return false;
 }
 
+// The text's face sets some of code's marks: a right-to-left paragraph's
+// ";" glued to "let", "{ )(" to "function", a check box before an answer in
+// code. The items with every item of marks alone (no letter, no figure)
+// that touches a run in a code face on its line, or stands a word space
+// from it, taken into that face; none when no mark moved.
+std::optional<std::vector<TextItem>> with_glued_marks_in_code_face(const std::vector<TextItem>& items) {
+  const auto mono = [](const TextItem& it) { return it.monospace == 1 || is_monospace_font(it.font); };
+  std::optional<std::vector<TextItem>> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    const auto t = text::trim(it.text);
+    if (t.empty() || mono(it) || !(it.width > 0) || !(it.font_size > 0)) continue;
+    bool plain = true;
+    for (char32_t ch : text::code_points(t))
+      plain = plain && !text::is_alpha(ch) && !(ch >= '0' && ch <= '9');
+    if (!plain) continue;
+    // Touching, or a word space apart: a column gap is wider.
+    const float dy = 0.15f * it.font_size, gap = 0.4f * it.font_size;
+    const auto glued = std::find_if(items.begin(), items.end(), [&](const TextItem& o) {
+      if (!mono(o) || !(o.width > 0) || !(std::fabs(o.y - it.y) <= dy)) return false;
+      const float after = o.x - (it.x + it.width), before = it.x - (o.x + o.width);
+      return (after >= -dy && after <= gap) || (before >= -dy && before <= gap);
+    });
+    if (glued == items.end()) continue;
+    if (!out) out = items;
+    (*out)[i].font = glued->font;
+    (*out)[i].monospace = glued->monospace;
+  }
+  return out;
+}
+
 // Lines cut out of one piece of marked content: a tagged print marks each
 // cell of a table on its own, so a mark that sets text in two columns of
 // one line, and on no other line, is one run (a command, a comment, a list
@@ -1095,6 +1157,8 @@ struct Candidate {
   bool proportional_page = true;
   // The band's items, where a page's columns show beside the candidate.
   const std::vector<TextItem>* page_items = nullptr;
+  // Every item of the band, the table's and the rest: what a column block left out.
+  const std::vector<TextItem>* band_items = nullptr;
   // The caller reads the candidate again without code lines at its ends.
   bool may_cut_code = false;
   std::vector<std::size_t> indices{};  // the table's item index of each item
@@ -1194,6 +1258,86 @@ bool spans_page_columns(const Candidate& c, float body) {
   return left && right;
 }
 
+// Lines between a column block's rows that it left out, for they cross
+// its columns: a page's paragraphs, each line from margin to margin, between
+// the short lines (code, list items) whose gaps made the columns. A table's
+// rows stand in its columns; a spanning title or note stays one line or two.
+bool lines_across_columns_left_out(const Candidate& c) {
+  const Table& t = c.table;
+  if (c.source != tables::TableSource::Columns || c.band_items == nullptr || c.items.empty() ||
+      t.columns.size() < 2)
+    return false;
+  float top = -std::numeric_limits<float>::infinity(), bottom = std::numeric_limits<float>::infinity();
+  for (const auto& it : c.items) {
+    top = std::max(top, it.y);
+    bottom = std::min(bottom, it.y);
+  }
+  const std::set<std::size_t> members(c.indices.begin(), c.indices.end());
+  std::set<long> lines;
+  const auto& band = *c.band_items;
+  for (std::size_t i = 0; i < band.size(); ++i) {
+    const auto& it = band[i];
+    if (members.contains(i) || !(it.width > 0) || text::trim(it.text).empty()) continue;
+    if (!(it.y < top - 1 && it.y > bottom + 1)) continue;
+    const bool crosses = std::any_of(t.columns.begin() + 1, t.columns.end(),
+                                     [&](float x) { return it.x < x - 1 && it.x + it.width > x + 1; });
+    if (crosses) lines.insert(std::lround(it.y / std::max(0.5f * it.font_size, 1.0f)));
+  }
+  return lines.size() >= 3 && 4 * lines.size() >= t.cells.size();
+}
+
+// Numbered headings over their lists, with a code block under a heading:
+// the code's rows aside, the rows pass the numbered headings' test.
+bool is_numbered_heading_list_over_code(const Candidate& c) {
+  const Table& t = c.table;
+  if (t.rows.size() != t.cells.size() || t.cells.size() < 3) return false;
+  std::vector<bool> code(t.cells.size(), false);
+  for (const auto& r : item_rows(c.items, index_list(c.items.size()))) {
+    if (!is_code_line(row_items(c.items, r))) continue;
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < t.rows.size(); ++k) {
+      if (std::fabs(t.rows[k] - r.y) < std::fabs(t.rows[best] - r.y)) best = k;
+    }
+    if (std::fabs(t.rows[best] - r.y) <= 0.5f * std::max(r.size, 1.0f)) code[best] = true;
+  }
+  if (std::none_of(code.begin(), code.end(), [](bool b) { return b; })) return false;
+  Table rest = t;
+  rest.cells.clear();
+  rest.rows.clear();
+  for (std::size_t k = 0; k < t.cells.size(); ++k) {
+    if (code[k]) continue;
+    rest.cells.push_back(t.cells[k]);
+    rest.rows.push_back(t.rows[k]);
+  }
+  return rest.cells.size() >= 2 && is_numbered_heading_list(rest);
+}
+
+// Numbered headings with nothing between them (their pictures left out):
+// each row a bold section number ("1.1.2") and a short bold title. A
+// table's rows of clause numbers are set in the text's weight.
+bool is_numbered_heading_run(const Candidate& c) {
+  const Table& t = c.table;
+  if (t.cells.size() < 2 || c.items.empty()) return false;
+  const bool bold = std::all_of(c.items.begin(), c.items.end(), [](const TextItem& it) {
+    // A symbol (an emoji after a title) comes from a face of its own.
+    return !text::has_alpha(it.text) || it.bold || (it.font_weight && *it.font_weight >= 600);
+  });
+  if (!bold) return false;
+  for (const auto& row : t.cells) {
+    std::size_t at = 0;
+    while (at < row.size() && text::trim(row[at]).empty()) ++at;
+    if (at == row.size()) return false;
+    const auto number = text::trim(row[at]);
+    if (!is_section_number(number, kHeadingLevels) || number.find('.') == std::string_view::npos ||
+        number.find('.') + 1 >= number.size())
+      return false;
+    std::string title;
+    for (std::size_t k = at + 1; k < row.size(); ++k) title += " " + row[k];
+    if (!text::has_alpha(title) || text::word_count(title) > 12) return false;
+  }
+  return true;
+}
+
 // The candidate with copies of its items, read through `item_of`.
 Candidate candidate_of(const Table& t, tables::TableSource source, const ItemOf& item_of) {
   Candidate c{t, source, {}};
@@ -1267,10 +1411,15 @@ Judgement code_verdict(const Candidate& c, std::string_view reason) {
 //  - no code face: not mostly monospace lines in a run, nor nine tenths of
 //    its text monospace on a page set in a proportional face, nor three
 //    code lines in a run (a code block's
-//    shading, aligned comments or a command's word gaps make its columns);
+//    shading, aligned comments or a command's word gaps make its columns),
+//    counting the marks the text's face sets glued to code as code;
 //  - no list markers in the column the reading starts from (bullets alone
 //    in the last column: a right-to-left list), nor numbered headings'
-//    numbers between them;
+//    numbers between them (code blocks under the headings aside), nor a
+//    numbered list's inner numbers a step right of the outer ones, nor
+//    bold numbered headings alone;
+//  - a column block leaves out no lines that cross its columns between
+//    its rows (a page's paragraphs between short lines);
 //  - columns read from the text (no cells drawn): in a tagged print, no more
 //    than half its lines set in two columns by one mark found on that line
 //    alone (each cell of a table is marked on its own; one run cut at its
@@ -1320,8 +1469,17 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (is_code_table(c.items, index_list(c.items.size()))) return code_verdict(c, "code lines in a run");
   if (c.proportional_page && in_code_face(c.items)) return code_verdict(c, "set in a code face");
   if (holds_code_block(c.items)) return code_verdict(c, "holds a code block");
+  if (const auto code = with_glued_marks_in_code_face(c.items);
+      code && (is_code_table(*code, index_list(code->size())) ||
+               (c.proportional_page && in_code_face(*code)) || holds_code_block(*code)))
+    return {Verdict::Reject, "code with its marks in the text face"};
   if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
   if (is_numbered_heading_list(t)) return {Verdict::Reject, "numbered headings over their lists"};
+  if (is_nested_numbered_list(t)) return {Verdict::Reject, "a numbered list in a numbered list"};
+  if (is_numbered_heading_list_over_code(c))
+    return {Verdict::Reject, "numbered headings over lists and code"};
+  if (lines_across_columns_left_out(c)) return {Verdict::Reject, "lines across its columns left out"};
+  if (is_numbered_heading_run(c)) return {Verdict::Reject, "numbered headings with nothing between"};
   // Drawn cells are evidence of their own; columns read from the text are not.
   const bool from_text = text_aligned || c.source == TableSource::Columns;
   if (const auto [cut, spread] = lines_cut_from_one_mark(t, c.items);
@@ -1840,6 +1998,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   if (const auto t = tables::detect_column_tables(st.items, in.page)) {
     auto c = candidate_of(*t, tables::TableSource::Columns, band_item);
     c.proportional_page = st.proportional;
+    c.band_items = &st.items;
     if (judge(in.page, c, keys, in.body_size).verdict == Verdict::Accept) st.accept(*t, nullptr, false);
   }
 }

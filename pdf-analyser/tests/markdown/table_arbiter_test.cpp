@@ -63,6 +63,54 @@ TEST(TableArbiter, PrintsOfProseCodeAndListsReadWithoutATable) {
   }
 }
 
+// Writer's prints of quiz answers, nested numbered steps and right-to-left
+// code, in three faces: no table, the text whole, and the reason recorded
+// in the faces where a candidate shows up.
+TEST(TableArbiter, WriterPrintsOfQuizzesAndStepsReadWithoutATable) {
+  struct Case {
+    const char* source;
+    const char* text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"quiz", "Operator associativiteit is de volgorde waarin de compiler",
+       "lines across its columns left out"},
+      // Writer sets the check boxes before code answers in the text face.
+      {"quiz_report", "- \u2610 una JS function\n- \u2610 un elemento JS",
+       "code with its marks in the text face"},
+      {"quiz_rtl", "34. \u0645\u0627\u0647\u0648 \u0627\u0644\u0646\u0627\u062A\u062C\u061F",
+       "code with its marks in the text face"},
+      {"steps", "2. The selector is updated:\n   1. The NameManager calls",
+       "a numbered list in a numbered list"},
+      {"heads", "### 1.1.2 Silver Sponsors", "numbered headings with nothing between"},
+  };
+  for (const auto& c : cases) {
+    bool recorded = false;
+    for (const char* face : {"", "-dejavu", "-sans"}) {
+      const std::string file = std::string("prints/quiz/") + c.source + ".libreoffice" + face + ".pdf";
+      Records records("pagesift::markdown");
+      const std::string md = convert(file);
+      EXPECT_EQ(table_rows(md), 0u) << file << "\n" << md;
+      EXPECT_NE(md.find(c.text), std::string::npos) << file << "\n" << md;
+      recorded = recorded || records.has(std::string("rejected: ") + c.reason);
+    }
+    EXPECT_TRUE(recorded) << c.source;
+  }
+}
+
+// Real tables of those shapes under numbered question headings and code
+// blocks keep their rows in every face.
+TEST(TableArbiter, WriterPrintsOfTablesUnderQuestionsKeepThem) {
+  for (const char* face : {"", "-dejavu", "-sans"}) {
+    const std::string file = std::string("prints/quiz/tables.libreoffice") + face + ".pdf";
+    const std::string md = convert(file);
+    EXPECT_EQ(table_rows(md), 19u) << file << "\n" << md;
+    for (const char* row : {"|--jobs|-j|number|4|2.3|", "|4.|Sign|the archive's signature|",
+                            "|4.2.1|Fixes name their package|Open|"})
+      EXPECT_NE(md.find(row), std::string::npos) << file << ": " << row << "\n" << md;
+  }
+}
+
 // Borderless tables and a sheet's print pass the same bar.
 TEST(TableArbiter, BorderlessTablesKeepTheirRows) {
   const std::pair<const char*, std::size_t> cases[] = {
@@ -113,6 +161,19 @@ std::vector<TextItem> rows_of(const std::vector<std::vector<std::string>>& rows,
       it.font = font;
       items.push_back(it);
     }
+  }
+  return items;
+}
+
+// Rows of a list in a list as Writer sets them: an outer item's number at
+// 84 and its text at 108, an inner item's number at 120 and its text at 144.
+std::vector<TextItem> nested(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<TextItem> items;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const bool outer = !rows[r][0].empty();
+    const float y = 700.0f - 14.0f * static_cast<float>(r);
+    items.push_back(item(outer ? rows[r][0] : rows[r][1], outer ? 84.0f : 120.0f, y, 1, 10));
+    items.push_back(item(outer ? rows[r][1] : rows[r][2], outer ? 108.0f : 144.0f, y, 1, 10));
   }
   return items;
 }
@@ -264,6 +325,63 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
       {"three right-to-left bullets",
        rows_of({{"العربية", "•"}, {"Deutsch", "•"}, {"English", "•"}}, {420, 520}),
        "list markers in its first column"},
+      // A table's groups under numbered rows, set as Writer sets a list in
+      // a list: the inner rows' numbers are no item numbers.
+      {"steps in groups",
+       nested({{"1.", "Build", ""},
+               {"", "1.1", "compile the sources"},
+               {"", "1.2", "link the binary"},
+               {"2.", "Test", ""},
+               {"", "2.1", "run the unit tests"},
+               {"", "2.2", "run the system tests"}}),
+       nullptr},
+      // Numbered headings over their answers and a code block; clause
+      // numbers beside a code line have no bullets between them.
+      {"numbered headings over lists and code",
+       [] {
+         std::vector<TextItem> items;
+         float y = 700;
+         items.push_back(item("1.0.0.48.0.1", 72, y));
+         items.push_back(item("49. What is the value of num?", 144, y));
+         y -= 14;
+         for (auto [text, x] :
+              {std::pair{"const num =", 72.0f}, std::pair{"parseInt(\"7*6\", 10);", 151.0f}}) {
+           items.push_back(item(text, x, y));
+           items.back().font = "DejaVuSansMono";
+         }
+         for (const char* answer : {"A: 42", "B: \"42\"", "C: 7", "D: NaN"}) {
+           y -= 18;
+           items.push_back(item("\u2022", 84, y));
+           items.push_back(item(answer, 108, y));
+         }
+         return items;
+       }(),
+       "numbered headings over lists and code"},
+      {"clauses beside a code line",
+       [] {
+         auto items = rows_of({{"4.1", "Every release is tagged", "Met"},
+                               {"4.2", "Notes list each change", "Met"},
+                               {"4.2.1", "Fixes name their package", "Open"},
+                               {"4.3", "Thanks name each author", "Met"}},
+                              {72, 130, 400});
+         auto code = rows_of({{"git tag", "v1.0"}}, {72, 130}, "DejaVuSansMono");
+         for (auto& it : code) it.y = 700.0f - 14.0f * 4;
+         items.insert(items.end(), code.begin(), code.end());
+         return items;
+       }(),
+       nullptr},
+      // Marks in a column of their own beside code names: a table's.
+      {"code names beside their marks",
+       [] {
+         auto items = rows_of(
+             {{"retry", "\u2713"}, {"timeout", "\u2014"}, {"verbose", "\u2713"}, {"colour", "\u2014"}},
+             {72, 232});
+         for (auto& it : items) {
+           if (it.x < 100) it.font = "DejaVuSansMono";
+         }
+         return items;
+       }(),
+       nullptr},
       {"a sentence cut at its word gaps",
        rows_of({{"The night service runs every hour from", "the main station", "and stops"},
                 {"at the harbour before it turns back towards", "the old town", "where"},
