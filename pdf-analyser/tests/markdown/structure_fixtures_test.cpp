@@ -836,6 +836,25 @@ TEST(StructureFixtures, TwoColumnPrints) {
         << face << "\n"
         << listing;
     EXPECT_EQ(l.code[2], "make all\nmake install\n") << face << "\n" << listing;
+    // A one-page README set in two short columns reads down each column:
+    // the headings in their order, none joined to the one level with it.
+    const std::string component = convert_print(fmt::format("prints/component.chromium-2col-{}.pdf", face));
+    const Structure c = read_back(component);
+    EXPECT_EQ(c.headings, (std::vector<std::pair<int, std::string>>{{1, "react-only-when"},
+                                                                    {2, "Install"},
+                                                                    {2, "Usage"},
+                                                                    {2, "Full Example"},
+                                                                    {2, "props"},
+                                                                    {3, "hiddenMode enum"},
+                                                                    {2, "License"}}))
+        << face << "\n"
+        << component;
+    EXPECT_TRUE(has(c.paragraphs, "A declarative component for conditional rendering")) << face << "\n"
+                                                                                        << component;
+    ASSERT_EQ(c.tables.size(), 2u) << face << "\n" << component;
+    EXPECT_EQ(c.tables[0].front().front(), "prop name") << face << "\n" << component;
+    EXPECT_EQ(c.tables[1].front(), (std::vector<std::string>{"hiddenMode", "description"})) << face << "\n"
+                                                                                            << component;
   }
 }
 
