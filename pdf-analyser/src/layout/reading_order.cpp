@@ -100,8 +100,10 @@ constexpr std::size_t kMinColumnRows = 3;
 // A column's line opens at its edge within this many body sizes (a code
 // block's padding).
 constexpr float kFlushBodies = 0.5f;
-// At most this share of a column's lines break at a gap as wide as the gutter.
+// At most this share of a column's lines break at a gap as wide as the
+// gutter, or open past this share of its width.
 constexpr float kPartedShare = 0.1f;
+constexpr float kDeepShare = 0.4f;
 // A number on the page's first or last line this many of its type sizes
 // from the text beside it is the line's folio.
 constexpr float kFolioApart = 3.0f;
@@ -630,6 +632,10 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
                (k + 1 < xs.size() && xs[k + 1] - xs[k] <= kStackEdge);
     }
     if (2 * flush < xs.size() || !(end - left > 0)) return std::nullopt;
+    // Few open far into it, as the lines of a second column inside it would.
+    const auto deep =
+        std::count_if(xs.begin(), xs.end(), [&](float x) { return x - left > kDeepShare * (end - left); });
+    if (kPartedShare * static_cast<float>(xs.size()) < static_cast<float>(deep)) return std::nullopt;
   }
   // Each side's baselines, and the top of its first line.
   std::vector<float> rows[2];
@@ -789,16 +795,9 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
       group_whole(out, std::move(page_items), cols, page, value, rtl);
       continue;
     }
-    const ColumnBounds cols = detect_columns(reduced, page, no_cut);
-    std::vector<const TextItem*> ptrs;
-    for (const auto& it : reduced) {
-      if (it.kind != ItemKind::Image) ptrs.push_back(&it);
-    }
-    // Columns of running prose the finder sees are read by the bands below
-    // (a running head, a title over them); a page too short or too broken
-    // up (headings, listings) for it is read by its gutter alone.
-    const bool found = cols.size() >= 2 && columns_have_prose(cols, ptrs);
-    if (const auto split = found ? std::nullopt : two_column_gutter(reduced)) {
+    // A page set in two columns reads down each, however short or broken up
+    // by headings and listings its columns are.
+    if (const auto split = two_column_gutter(reduced)) {
       float lo = kInf, hi = -kInf;
       for (const auto& it : page_items) {
         lo = text::fmin_nan(lo, it.x);
@@ -807,6 +806,7 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
       group_whole(out, std::move(page_items), {{lo, *split}, {*split, hi}}, page, value, rtl, true);
       continue;
     }
+    const ColumnBounds cols = detect_columns(reduced, page, no_cut);
     bool finite = true;
     for (const auto& it : page_items) finite &= std::isfinite(it.y);
     // A short page is one block, unless it holds three columns of running
@@ -821,6 +821,10 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
       // A page no white band cuts is one band: two prose columns read column
       // by column there, as they do in a band of their own, however many of
       // their lines are short (headings, list items).
+      std::vector<const TextItem*> ptrs;
+      for (const auto& it : reduced) {
+        if (it.kind != ItemKind::Image) ptrs.push_back(&it);
+      }
       const bool prose = cols.size() == 2 && columns_have_prose(cols, ptrs) &&
                          columns_run_on(cols, ptrs, kRunOnLines) && columns_alike(cols, ptrs);
       group_whole(out, std::move(page_items), cols, page, value, rtl, prose);
