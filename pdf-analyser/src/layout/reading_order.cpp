@@ -104,6 +104,9 @@ constexpr float kFlushBodies = 0.5f;
 // gutter, or open past this share of its width.
 constexpr float kPartedShare = 0.1f;
 constexpr float kDeepShare = 0.4f;
+// A table's rows, or columns on one baseline grid: this share of the shorter
+// column's lines at least stand level with lines of the other.
+constexpr float kLevelShare = 0.75f;
 // A number on the page's first or last line this many of its type sizes
 // from the text beside it is the line's folio.
 constexpr float kFolioApart = 3.0f;
@@ -667,7 +670,7 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
     const auto at = std::lower_bound(other.begin(), other.end(), y - kStackBaseline);
     level += at != other.end() && *at <= y + kStackBaseline;
   }
-  if (2 * level >= small.size()) return std::nullopt;
+  if (static_cast<float>(level) >= kLevelShare * static_cast<float>(small.size())) return std::nullopt;
   return split;
 }
 

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 
 #include "pagesift/analyser.h"
 #include "support/layout_items.h"
@@ -806,7 +808,21 @@ TEST(StructureFixtures, TwoColumnPrints) {
                                                        {"3", "Ship it", "Cleo"}};
   for (const char* face : {"serif", "sans", "dejavu"}) {
     const std::string changelog = convert_print(fmt::format("prints/changelog.chromium-2col-{}.pdf", face));
-    EXPECT_TRUE(read_back(changelog).tables.empty()) << face << "\n" << changelog;
+    const Structure log = read_back(changelog);
+    EXPECT_TRUE(log.tables.empty()) << face << "\n" << changelog;
+    // Its version headings, level with each other across the gutter, stay
+    // one each and read newest first, down each column.
+    ASSERT_EQ(log.headings.size(), 22u) << face << "\n" << changelog;
+    std::vector<std::array<int, 3>> versions;
+    for (const auto& [level, text] : log.headings) {
+      std::array<int, 3> v{};
+      int day = 0;
+      char rest = 0;
+      EXPECT_EQ(std::sscanf(text.c_str(), "%d.%d.%d / %*d-%*d-%d%c", &v[0], &v[1], &v[2], &day, &rest), 4)
+          << text;
+      versions.push_back(v);
+    }
+    EXPECT_TRUE(std::is_sorted(versions.rbegin(), versions.rend())) << face << "\n" << changelog;
     const std::string options = convert_print(fmt::format("prints/options.chromium-2col-{}.pdf", face));
     const Structure o = read_back(options);
     ASSERT_EQ(o.tables.size(), 3u) << face << "\n" << options;
