@@ -603,12 +603,12 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
       if (side[i]->x - far >= kGutterBodies * body) return std::nullopt;
       far = std::max(far, side[i]->x + side[i]->width);
     }
-    std::map<long, const TextItem*> starts;  // row -> its first item
+    std::map<long, float> starts;  // row -> its first item's x
     std::map<long, std::vector<std::pair<float, float>>> spans;
     for (const auto* it : side) {
       const long row = std::lround(text::baseline_key(*it));
       const auto at = starts.find(row);
-      if (at == starts.end() || it->x < at->second->x) starts[row] = it;
+      if (at == starts.end() || it->x < at->second) starts[row] = it->x;
       spans[row].emplace_back(it->x, it->x + it->width);
     }
     // Nor do its lines break in two at a gutter's width (cells, a third
@@ -627,11 +627,7 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
     if (kPartedShare * static_cast<float>(spans.size()) < static_cast<float>(parted)) return std::nullopt;
     // At its edge, or at an indent another line shares (a list's marks).
     std::vector<float> xs;
-    std::size_t deep = 0;
-    for (const auto& [row, first] : starts) {
-      xs.push_back(first->x);
-      deep += first->monospace != 1 && first->x - left > kDeepShare * (end - left);
-    }
+    for (const auto& r : starts) xs.push_back(r.second);
     std::sort(xs.begin(), xs.end());
     std::size_t flush = 0;
     for (std::size_t k = 0; k < xs.size(); ++k) {
@@ -639,8 +635,9 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
                (k + 1 < xs.size() && xs[k + 1] - xs[k] <= kStackEdge);
     }
     if (2 * flush < xs.size() || !(end - left > 0)) return std::nullopt;
-    // Few open far into it, as the lines of a second column inside it
-    // would (a listing's deep indents aside).
+    // Few open far into it, as the lines of a second column inside it would.
+    const auto deep =
+        std::count_if(xs.begin(), xs.end(), [&](float x) { return x - left > kDeepShare * (end - left); });
     if (kPartedShare * static_cast<float>(xs.size()) < static_cast<float>(deep)) return std::nullopt;
   }
   // Each side's baselines, and the top of its first line.
