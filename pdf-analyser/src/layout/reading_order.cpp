@@ -91,6 +91,22 @@ constexpr std::size_t kMaxJoinedItems = 4000;
 // lines (opening in lower case) in each column: a label or code column of
 // a table shows none.
 constexpr std::size_t kRunOnLines = 2;
+// A two-column page's gutter is at least this many body sizes wide, and its
+// columns' first lines stand within this many of each other; each column
+// holds this many lines at least.
+constexpr float kGutterBodies = 1.0f;
+constexpr float kTopsApartBodies = 3.0f;
+constexpr std::size_t kMinColumnRows = 3;
+// A column's line opens at its edge within this many body sizes (a code
+// block's padding).
+constexpr float kFlushBodies = 0.5f;
+// At most this share of a column's lines break at a gap as wide as the
+// gutter, or open past this share of its width.
+constexpr float kPartedShare = 0.1f;
+constexpr float kDeepShare = 0.4f;
+// A table's rows, or columns on one baseline grid: this share of the shorter
+// column's lines at least stand level with lines of the other.
+constexpr float kLevelShare = 0.75f;
 // A number on the page's first or last line this many of its type sizes
 // from the text beside it is the line's folio.
 constexpr float kFolioApart = 3.0f;
@@ -539,6 +555,125 @@ std::vector<TextItem> without_edge_folios(const std::vector<TextItem>& items) {
   return out;
 }
 
+// A page set in two columns: a white gutter in the middle of the text's
+// span that no line crosses, with lines on both sides that start at about
+// one height (each column opens at the page's top) and stand on baselines
+// of their own. A table's cells, or columns on one baseline grid, sit
+// level with each other: those are left to the rules above. The gutter's
+// middle, or none.
+std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
+  std::vector<const TextItem*> inked;
+  for (const auto& it : items) {
+    if (it.kind == ItemKind::Text && it.rotation == 0 && it.width > 0 && std::isfinite(it.x) &&
+        std::isfinite(it.y) && std::isfinite(it.width) && !text::trim(it.text).empty())
+      inked.push_back(&it);
+  }
+  if (inked.size() < 6) return std::nullopt;
+  const float body = text::median_font_size(inked);
+  if (!(body > 0)) return std::nullopt;
+  std::stable_sort(inked.begin(), inked.end(),
+                   [](const TextItem* a, const TextItem* b) { return a->x < b->x; });
+  float lo = inked.front()->x, hi = -kInf;
+  for (const auto* it : inked) hi = std::max(hi, it->x + it->width);
+  const float from = lo + 0.3f * (hi - lo), to = lo + 0.7f * (hi - lo);
+  std::optional<std::pair<float, float>> best;
+  float reach = inked.front()->x + inked.front()->width;
+  for (std::size_t i = 1; i < inked.size(); ++i) {
+    const float a = std::max(reach, from), b = std::min(inked[i]->x, to);
+    if (b - a >= kGutterBodies * body && (!best || inked[i]->x - reach > best->second - best->first))
+      best = std::pair{reach, inked[i]->x};
+    reach = std::max(reach, inked[i]->x + inked[i]->width);
+  }
+  if (!best) return std::nullopt;
+  const float split = 0.5f * (best->first + best->second);
+  // Each side is one column: no white runs down it that no line crosses
+  // (a third column, a form's boxes, a grid of figures), and most of its
+  // lines open at its left edge or at an indent.
+  for (const bool right : {false, true}) {
+    std::vector<const TextItem*> side;
+    for (const auto* it : inked) {
+      if ((it->x > split) == right) side.push_back(it);
+    }
+    if (side.empty()) return std::nullopt;
+    const float left = side.front()->x;
+    float end = -kInf;
+    for (const auto* it : side) end = std::max(end, it->x + it->width);
+    float far = side.front()->x + side.front()->width;
+    for (std::size_t i = 1; i < side.size(); ++i) {
+      if (side[i]->x - far >= kGutterBodies * body) return std::nullopt;
+      far = std::max(far, side[i]->x + side[i]->width);
+    }
+    std::map<long, float> starts;  // row -> its first item's x
+    std::map<long, std::vector<std::pair<float, float>>> spans;
+    for (const auto* it : side) {
+      const long row = std::lround(text::baseline_key(*it));
+      const auto at = starts.find(row);
+      if (at == starts.end() || it->x < at->second) starts[row] = it->x;
+      spans[row].emplace_back(it->x, it->x + it->width);
+    }
+    // Nor do its lines break in two at a gutter's width (cells, a third
+    // column beside a box that spans two).
+    std::size_t parted = 0;
+    for (auto& [row, v] : spans) {
+      std::sort(v.begin(), v.end());
+      float reach = v.front().second;
+      bool wide = false;
+      for (const auto& [a, b] : v) {
+        wide = wide || a - reach >= best->second - best->first;
+        reach = std::max(reach, b);
+      }
+      parted += wide;
+    }
+    if (kPartedShare * static_cast<float>(spans.size()) < static_cast<float>(parted)) return std::nullopt;
+    // At its edge, or at an indent another line shares (a list's marks).
+    std::vector<float> xs;
+    for (const auto& r : starts) xs.push_back(r.second);
+    std::sort(xs.begin(), xs.end());
+    std::size_t flush = 0;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      flush += xs[k] - left <= kFlushBodies * body || (k > 0 && xs[k] - xs[k - 1] <= kStackEdge) ||
+               (k + 1 < xs.size() && xs[k + 1] - xs[k] <= kStackEdge);
+    }
+    if (2 * flush < xs.size() || !(end - left > 0)) return std::nullopt;
+    // Few open far into it, as the lines of a second column inside it would.
+    const auto deep =
+        std::count_if(xs.begin(), xs.end(), [&](float x) { return x - left > kDeepShare * (end - left); });
+    if (kPartedShare * static_cast<float>(xs.size()) < static_cast<float>(deep)) return std::nullopt;
+  }
+  // Each side's baselines, and the top of its first line.
+  std::vector<float> rows[2];
+  float tops[2] = {-kInf, -kInf}, first_size[2] = {0, 0};
+  for (const auto* it : inked) {
+    const int side = it->x > split;
+    rows[side].push_back(text::baseline_key(*it));
+    const float size = std::max(text::line_size(*it), 0.0f);
+    if (it->y + size > tops[side]) {
+      tops[side] = it->y + size;
+      first_size[side] = size;
+    }
+  }
+  for (auto& r : rows) {
+    std::sort(r.begin(), r.end(), text::total_gt);
+    r.erase(
+        std::unique(r.begin(), r.end(), [](float a, float b) { return std::fabs(a - b) <= kStackBaseline; }),
+        r.end());
+  }
+  const std::size_t fewer = std::min(rows[0].size(), rows[1].size());
+  // A heading opening the lower column stands lower by its own margin.
+  const float apart = kTopsApartBodies * body + first_size[tops[0] < tops[1] ? 0 : 1];
+  if (fewer < kMinColumnRows || !(std::fabs(tops[0] - tops[1]) <= apart)) return std::nullopt;
+  const std::vector<float>& small = rows[0].size() <= rows[1].size() ? rows[0] : rows[1];
+  std::vector<float> other = rows[0].size() <= rows[1].size() ? rows[1] : rows[0];
+  std::sort(other.begin(), other.end());
+  std::size_t level = 0;
+  for (float y : small) {
+    const auto at = std::lower_bound(other.begin(), other.end(), y - kStackBaseline);
+    level += at != other.end() && *at <= y + kStackBaseline;
+  }
+  if (static_cast<float>(level) >= kLevelShare * static_cast<float>(small.size())) return std::nullopt;
+  return split;
+}
+
 }  // namespace
 
 // Text set sideways (a quarter turn either way) in the margin beside the
@@ -661,6 +796,17 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
       }
       const ColumnBounds cols = detect_columns(free, page, no_cut);
       group_whole(out, std::move(page_items), cols, page, value, rtl);
+      continue;
+    }
+    // A page set in two columns reads down each, however short or broken up
+    // by headings and listings its columns are.
+    if (const auto split = two_column_gutter(reduced)) {
+      float lo = kInf, hi = -kInf;
+      for (const auto& it : page_items) {
+        lo = text::fmin_nan(lo, it.x);
+        hi = text::fmax_nan(hi, text::right_edge(it));
+      }
+      group_whole(out, std::move(page_items), {{lo, *split}, {*split, hi}}, page, value, rtl, true);
       continue;
     }
     const ColumnBounds cols = detect_columns(reduced, page, no_cut);

@@ -574,5 +574,60 @@ TEST(ReadingOrder, TitleBandAboveColumns) {
   EXPECT_EQ(lines[1].items[0].text, "left column text 0");
 }
 
+// A short page set in two columns (too few lines for the column finder's
+// prose test) reads down its left column, then its right one; a table's
+// level rows and a page whose lines cross the middle keep their rows.
+TEST(ReadingOrder, ShortPageInTwoColumnsReadsDownEachColumn) {
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    std::vector<std::string> want;
+  };
+  // A README's only page as Chromium sets it in two balanced columns: the
+  // title's two lines stand near the right column's code lines, and both
+  // columns' second headings stand level.
+  std::vector<TextItem> columns = {item("Gulp plugin for pug-", 57, 730, 1, 20, 204),
+                                   item("lint", 57, 702, 1, 20, 36),
+                                   item("gulp.task('default', function () {", 312, 760, 1, 8, 200),
+                                   item("return gulp", 324, 746, 1, 8, 63),
+                                   item(".src('views/*.jade')", 335, 733, 1, 8, 114),
+                                   item(".pipe(puglint());", 335, 719, 1, 8, 97),
+                                   item("});", 312, 706, 1, 8, 17),
+                                   item("Usage", 57, 660, 1, 13, 44),
+                                   item("Configuration", 309, 660, 1, 13, 105),
+                                   item("var gulp = require('gulp'),", 60, 631, 1, 8, 154),
+                                   item("puglint = require('gulp-pug-lint');", 71, 618, 1, 8, 201),
+                                   item("Plugin will read .pug-lintrc file.", 309, 634, 1, 10, 149)};
+  std::vector<TextItem> table;
+  for (int r = 0; r < 6; ++r) {
+    const float y = 760.0f - 16.0f * r;
+    table.push_back(item("key " + std::to_string(r), 57, y, 1, 10, 60));
+    table.push_back(item("value " + std::to_string(r), 310, y, 1, 10, 120));
+  }
+  std::vector<TextItem> crossing;
+  crossing.push_back(item("Report", 57, 760, 1, 10, 60));
+  crossing.push_back(item("2024-01-05", 480, 760, 1, 10, 60));
+  for (int r = 0; r < 5; ++r)
+    crossing.push_back(item("a full line " + std::to_string(r), 57, 740.0f - 14.0f * r, 1, 10, 480));
+  const Case cases[] = {
+      {"columns",
+       columns,
+       {"Gulp plugin for pug-", "lint", "Usage", "var gulp = require('gulp'),",
+        "puglint = require('gulp-pug-lint');", "gulp.task('default', function () {", "return gulp",
+        ".src('views/*.jade')", ".pipe(puglint());", "});", "Configuration",
+        "Plugin will read .pug-lintrc file."}},
+      {"level table rows",
+       table,
+       {"key 0|value 0", "key 1|value 1", "key 2|value 2", "key 3|value 3", "key 4|value 4",
+        "key 5|value 5"}},
+      {"lines across the middle",
+       crossing,
+       {"Report|2024-01-05", "a full line 0", "a full line 1", "a full line 2", "a full line 3",
+        "a full line 4"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(texts(reading_order(c.items, {}, {}, {}, {}, false)), c.want) << c.name;
+}
+
 }  // namespace
 }  // namespace pagesift::layout

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 
 #include "pagesift/analyser.h"
 #include "support/layout_items.h"
@@ -806,7 +808,21 @@ TEST(StructureFixtures, TwoColumnPrints) {
                                                        {"3", "Ship it", "Cleo"}};
   for (const char* face : {"serif", "sans", "dejavu"}) {
     const std::string changelog = convert_print(fmt::format("prints/changelog.chromium-2col-{}.pdf", face));
-    EXPECT_TRUE(read_back(changelog).tables.empty()) << face << "\n" << changelog;
+    const Structure log = read_back(changelog);
+    EXPECT_TRUE(log.tables.empty()) << face << "\n" << changelog;
+    // Its version headings, level with each other across the gutter, stay
+    // one each and read newest first, down each column.
+    ASSERT_EQ(log.headings.size(), 22u) << face << "\n" << changelog;
+    std::vector<std::array<int, 3>> versions;
+    for (const auto& [level, text] : log.headings) {
+      std::array<int, 3> v{};
+      int day = 0;
+      char rest = 0;
+      EXPECT_EQ(std::sscanf(text.c_str(), "%d.%d.%d / %*d-%*d-%d%c", &v[0], &v[1], &v[2], &day, &rest), 4)
+          << text;
+      versions.push_back(v);
+    }
+    EXPECT_TRUE(std::is_sorted(versions.rbegin(), versions.rend())) << face << "\n" << changelog;
     const std::string options = convert_print(fmt::format("prints/options.chromium-2col-{}.pdf", face));
     const Structure o = read_back(options);
     ASSERT_EQ(o.tables.size(), 3u) << face << "\n" << options;
@@ -836,6 +852,25 @@ TEST(StructureFixtures, TwoColumnPrints) {
         << face << "\n"
         << listing;
     EXPECT_EQ(l.code[2], "make all\nmake install\n") << face << "\n" << listing;
+    // A one-page README set in two short columns reads down each column:
+    // the headings in their order, none joined to the one level with it.
+    const std::string component = convert_print(fmt::format("prints/component.chromium-2col-{}.pdf", face));
+    const Structure c = read_back(component);
+    EXPECT_EQ(c.headings, (std::vector<std::pair<int, std::string>>{{1, "react-only-when"},
+                                                                    {2, "Install"},
+                                                                    {2, "Usage"},
+                                                                    {2, "Full Example"},
+                                                                    {2, "props"},
+                                                                    {3, "hiddenMode enum"},
+                                                                    {2, "License"}}))
+        << face << "\n"
+        << component;
+    EXPECT_TRUE(has(c.paragraphs, "A declarative component for conditional rendering")) << face << "\n"
+                                                                                        << component;
+    ASSERT_EQ(c.tables.size(), 2u) << face << "\n" << component;
+    EXPECT_EQ(c.tables[0].front().front(), "prop name") << face << "\n" << component;
+    EXPECT_EQ(c.tables[1].front(), (std::vector<std::string>{"hiddenMode", "description"})) << face << "\n"
+                                                                                            << component;
   }
 }
 
