@@ -1685,8 +1685,14 @@ struct LineWriter {
     };
     role_level = heading_role_level(role);
     heading_role = role_level && !facts.suppressed.contains(*role_level);
+    // A line in a code face one pitch under an item's line that ran on to
+    // the measure is that item's text wrapped; a listing in an item is set
+    // apart by its margin.
+    const bool wraps_item = list_open && !code_open && list_x_known && list_x - 5 <= x && x <= list_x + 50 &&
+                            gap > 0 && gap <= 1.8f * largest_size(line) && li > 0 && ran_to_measure(li - 1);
     code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
-                (!heading_role && sw.detect_code && (code_open || !paragraph_open || introduces_code()) &&
+                (!heading_role && sw.detect_code && !wraps_item &&
+                 (code_open || !paragraph_open || introduces_code()) &&
                  is_code_line(line.items, code_open, code_spread_font));
     return true;
   }
@@ -2001,9 +2007,12 @@ struct LineWriter {
     }
     // A continuation stays within the paragraph gap: a paragraph or code set
     // after a list at the bullet's indent is no part of the last item, nor
-    // is a line set at a form mark's indent (a label wraps under its text).
+    // is a line set at a form mark's indent (a label wraps under its text),
+    // unless the line above ran on to the measure and this one follows a
+    // line's pitch below: a browser wraps a task item under its box.
+    const bool wraps_under_mark = li > 0 && gap <= 1.8f * largest_size(line) && ran_to_measure(li - 1);
     if (continuation_geom && gap < 7 * body && gap <= T && !code_line && !list_text &&
-        !has_dot_leaders(plain) && !(form_item && x < list_x + 2)) {
+        !has_dot_leaders(plain) && !(form_item && x < list_x + 2 && !wraps_under_mark)) {
       if (out.ends_with('\n')) out.pop_back();
       out += join_space(display) + display + "\n";
       return true;
