@@ -32,12 +32,25 @@ bool starts_with_marker(std::string_view t) {
   return false;
 }
 
+// A label opens with a letter; a browser's task item may open with a
+// figure ("3D Extrude") when words follow, but a lone figure in a box is a
+// diagram's.
 bool text_starts_with_letter(std::string_view t, bool or_digit = false) {
   const auto a = t.find_first_not_of(" \t\r\n");
   if (a == std::string_view::npos) return false;
   std::size_t len = 0;
   const char32_t c = ostrel::base::decode_utf8(t, a, &len);
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (or_digit && c >= '0' && c <= '9') ||
+  if (or_digit && c >= '0' && c <= '9') {
+    std::size_t letters = 0;
+    for (std::size_t pos = a; pos < t.size() && letters < 2;) {
+      const char32_t d = ostrel::base::decode_utf8(t, pos, &len);
+      if (len == 0) break;
+      pos += len;
+      letters += u_isalpha(static_cast<UChar32>(d)) ? 1 : 0;
+    }
+    return letters >= 2;
+  }
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000);
 }
 

@@ -1687,12 +1687,15 @@ struct LineWriter {
     heading_role = role_level && !facts.suppressed.contains(*role_level);
     // A line in a code face one pitch under an item's line of text that ran
     // on to the measure is that item's text wrapped; a listing in an item is
-    // set apart by its margin, and a listing's line that reads as an item
-    // goes on in the listing.
+    // set apart by its margin or goes on in more code lines, and a listing's
+    // line that reads as an item goes on in the listing.
+    const auto code_follows = [&] {
+      return li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items) &&
+             line.y - lines[li + 1].y <= 1.8f * largest_size(line);
+    };
     const bool wraps_item = list_open && item_marker_x && !code_open && list_x_known && list_x - 5 <= x &&
-                            x <= list_x + 50 &&
-                            gap > 0 && gap <= 1.8f * largest_size(line) && li > 0 && ran_to_measure(li - 1) &&
-                            !is_code_line(lines[li - 1].items);
+                            x <= list_x + 50 && gap > 0 && gap <= 1.8f * largest_size(line) && li > 0 &&
+                            ran_to_measure(li - 1) && !is_code_line(lines[li - 1].items) && !code_follows();
     code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
                 (!heading_role && sw.detect_code && !wraps_item &&
                  (code_open || !paragraph_open || introduces_code()) &&
