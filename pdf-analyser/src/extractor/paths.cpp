@@ -69,8 +69,7 @@ std::optional<PathState::Outline> PathState::outline(const Matrix& m) const {
                   *std::max_element(ys, ys + 4),
                   curved_,
                   closed_path_,
-                  curved_ && lines_ >= 4 &&
-                      longest_line_ >= 0.4f * std::min(bx1_ - bx0_, by1_ - by0_)};
+                  curved_ && lines_ >= 4 && longest_line_ >= 0.4f * std::min(bx1_ - bx0_, by1_ - by0_)};
   if (!std::isfinite(o.x0) || !std::isfinite(o.y0) || !std::isfinite(o.x1) || !std::isfinite(o.y1))
     return std::nullopt;
   return o;

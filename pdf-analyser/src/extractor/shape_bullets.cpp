@@ -82,6 +82,11 @@ bool same_colour(const std::optional<Rgb>& a, const std::optional<Rgb>& b) {
   return true;
 }
 
+bool starts_with_digit(std::string_view t) {
+  const auto a = t.find_first_not_of(" \t\r\n");
+  return a != std::string_view::npos && t[a] >= '0' && t[a] <= '9';
+}
+
 // A rounded box is checked when the last fill painted over it is dark: an
 // empty one ends with a light fill inside its frame.
 bool rounded_box_checked(const std::vector<ShapeMark>& shapes, std::size_t si) {
@@ -164,7 +169,20 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
     // mark) and its label starts with a letter.
     const float fs = t.font_size;
     if (box) {
-      if (!text_starts_with_letter(t.text, !s.empty_box)) continue;
+      if (!text_starts_with_letter(t.text, !s.empty_box)) {
+        // A figure in its own run ("1.1" in bold) before the label's words.
+        bool words_follow = false;
+        if (!s.empty_box && starts_with_digit(t.text)) {
+          auto [fb, fe] = near(t.y - 0.3f * fs, t.y + 0.3f * fs);
+          for (auto it = fb; it != fe && !words_follow; ++it) {
+            const TextItem& u = items[it->second];
+            const float step = u.x - (t.x + t.width);
+            words_follow = it->second != *first && step > -0.1f * fs && step < 1.5f * fs &&
+                           text_starts_with_letter(u.text);
+          }
+        }
+        if (!words_follow) continue;
+      }
       bool holds = false;
       auto [hb, he] = near(s.y0 - fs, s.y1);
       for (auto it = hb; it != he && !holds; ++it) {
@@ -224,8 +242,8 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
       const TextItem& t = items[i];
       TextItem bullet;
       bullet.mcid = s.mcid;
-      bullet.text = !is_box(s, t.font_size) ? "\u2022"
-                    : s.empty_box             ? "\u2610"
+      bullet.text = !is_box(s, t.font_size)            ? "\u2022"
+                    : s.empty_box                      ? "\u2610"
                     : rounded_box_checked(shapes, *si) ? "\u2612"
                                                        : "\u2610";
       bullet.font = t.font;
