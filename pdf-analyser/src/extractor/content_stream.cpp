@@ -785,7 +785,8 @@ class Interpreter {
     const bool box = !filled && !o->curved && (o->closed || closing);
     if (!filled && !box && !(o->curved && (o->closed || closing))) return;
     shapes_.push_back(ShapeMark{o->x0, o->y0, o->x1, o->y1,
-                                filled ? f.g.paint.fill_rgb : f.g.paint.stroke_rgb, current_mcid(f), box});
+                                filled ? f.g.paint.fill_rgb : f.g.paint.stroke_rgb, current_mcid(f), box,
+                                o->sided && (o->closed || closing), filled});
   }
 
   void next_line(Frame& f) {

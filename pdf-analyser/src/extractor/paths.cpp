@@ -31,6 +31,8 @@ bool differs(float ax, float ay, float bx, float by) {
 
 void PathState::reset() {
   has_box_ = curved_ = closed_path_ = false;
+  lines_ = 0;
+  longest_line_ = 0;
   has_start_ = false;
   sx_ = cx_;
   sy_ = cy_;
@@ -66,7 +68,8 @@ std::optional<PathState::Outline> PathState::outline(const Matrix& m) const {
                   *std::max_element(xs, xs + 4),
                   *std::max_element(ys, ys + 4),
                   curved_,
-                  closed_path_};
+                  closed_path_,
+                  curved_ && lines_ >= 4 && longest_line_ >= 0.4f * std::min(bx1_ - bx0_, by1_ - by0_)};
   if (!std::isfinite(o.x0) || !std::isfinite(o.y0) || !std::isfinite(o.x1) || !std::isfinite(o.y1))
     return std::nullopt;
   return o;
@@ -82,6 +85,11 @@ void PathState::move_to(float x, float y) {
 void PathState::line_to(float x, float y) {
   if (!has_current_) return;
   widen(x, y);
+  const float len = std::hypot(x - cx_, y - cy_);
+  if (len > 0.01f) {
+    ++lines_;
+    longest_line_ = std::max(longest_line_, len);
+  }
   pending_.push_back({cx_, cy_, x, y});
   cx_ = x;
   cy_ = y;

@@ -36,9 +36,11 @@ class PathState {
 
   // The page-space box of the path under construction (control points
   // included), whether it holds a curve and whether a subpath was closed.
+  // A curved path with straight sides is a rounded box, not a disc.
   struct Outline {
     float x0, y0, x1, y1;
     bool curved, closed;
+    bool sided = false;
   };
   std::optional<Outline> outline(const Matrix& ctm) const;
 
@@ -55,6 +57,8 @@ class PathState {
   bool has_current_ = false, has_start_ = false;
   float bx0_ = 0, by0_ = 0, bx1_ = 0, by1_ = 0;
   bool has_box_ = false, curved_ = false, closed_path_ = false;
+  int lines_ = 0;  // straight segments of the path, and the longest
+  float longest_line_ = 0;
   std::vector<Seg> pending_;
   std::vector<std::vector<Seg>> closed_;
   std::vector<PageRect> pending_rects_;

@@ -32,11 +32,24 @@ bool starts_with_marker(std::string_view t) {
   return false;
 }
 
-bool text_starts_with_letter(std::string_view t) {
+// A label opens with a letter; a browser's task item may open with a
+// figure ("3D Extrude") when words follow, but a lone figure in a box is a
+// diagram's.
+bool text_starts_with_letter(std::string_view t, bool or_digit = false) {
   const auto a = t.find_first_not_of(" \t\r\n");
   if (a == std::string_view::npos) return false;
   std::size_t len = 0;
   const char32_t c = ostrel::base::decode_utf8(t, a, &len);
+  if (or_digit && c >= '0' && c <= '9') {
+    std::size_t letters = 0;
+    for (std::size_t pos = a; pos < t.size() && letters < 2;) {
+      const char32_t d = ostrel::base::decode_utf8(t, pos, &len);
+      if (len == 0) break;
+      pos += len;
+      letters += u_isalpha(static_cast<UChar32>(d)) ? 1 : 0;
+    }
+    return letters >= 2;
+  }
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000);
 }
@@ -56,12 +69,41 @@ bool reads_from_right(std::string_view t) {
 }
 
 // Bullets take the colour of their text; legend swatches and icons rarely do.
+// A rounded shape no larger than a bullet is a bullet.
+bool is_box(const ShapeMark& s, float fs) {
+  return s.empty_box || (s.rounded_box && std::max(s.x1 - s.x0, s.y1 - s.y0) > 0.6f * fs);
+}
+
 bool same_colour(const std::optional<Rgb>& a, const std::optional<Rgb>& b) {
   if (!a || !b) return !a && !b;
   for (std::size_t i = 0; i < 3; ++i) {
     if (std::abs(int{(*a)[i]} - int{(*b)[i]}) > 32) return false;
   }
   return true;
+}
+
+bool starts_with_digit(std::string_view t) {
+  const auto a = t.find_first_not_of(" \t\r\n");
+  return a != std::string_view::npos && t[a] >= '0' && t[a] <= '9';
+}
+
+// A rounded box is checked when the last fill painted over it is dark: an
+// empty one ends with a light fill inside its frame.
+bool rounded_box_checked(const std::vector<ShapeMark>& shapes, std::size_t si) {
+  const ShapeMark& s = shapes[si];
+  std::optional<Rgb> last;
+  bool any = false;
+  for (const ShapeMark& o : shapes) {
+    if (!o.rounded_box || !o.filled) continue;
+    if (std::fabs(o.x0 - s.x0) > 1.5f || std::fabs(o.x1 - s.x1) > 1.5f || std::fabs(o.y0 - s.y0) > 1.5f ||
+        std::fabs(o.y1 - s.y1) > 1.5f)
+      continue;
+    last = o.colour;
+    any = true;
+  }
+  if (!any) return false;
+  if (!last) return true;
+  return std::min({(*last)[0], (*last)[1], (*last)[2]}) < 200;
 }
 
 }  // namespace
@@ -99,9 +141,10 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
       const float fs = t.font_size;
       // A filled bullet at the right end of right-to-left text marks it;
       // the boxes of a form stay with its widgets.
-      const bool from_right = !s.empty_box && reads_from_right(t.text);
+      const bool box = is_box(s, fs);
+      const bool from_right = !box && reads_from_right(t.text);
       const float rise = cy - t.y, gap = from_right ? s.x0 - (t.x + t.width) : t.x - s.x1;
-      if (s.empty_box) {
+      if (box) {
         if (std::max(w, h) > 1.25f * std::min(w, h) || std::max(w, h) > 1.3f * fs ||
             std::min(w, h) < 0.4f * fs)
           continue;
@@ -119,13 +162,27 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
     }
     if (!first || marked.contains(*first)) continue;
     const TextItem& t = items[*first];
+    const bool box = is_box(s, t.font_size);
     // A box frame may be drawn in a colour of its own; a bullet is not.
-    if (starts_with_marker(t.text) || (!s.empty_box && !same_colour(s.colour, t.fill_colour))) continue;
+    if (starts_with_marker(t.text) || (!box && !same_colour(s.colour, t.fill_colour))) continue;
     // An empty box holds no text (a frame around a check mark shows the
     // mark) and its label starts with a letter.
     const float fs = t.font_size;
-    if (s.empty_box) {
-      if (!text_starts_with_letter(t.text)) continue;
+    if (box) {
+      if (!text_starts_with_letter(t.text, !s.empty_box)) {
+        // A figure in its own run ("1.1" in bold) before the label's words.
+        bool words_follow = false;
+        if (!s.empty_box && starts_with_digit(t.text)) {
+          auto [fb, fe] = near(t.y - 0.3f * fs, t.y + 0.3f * fs);
+          for (auto it = fb; it != fe && !words_follow; ++it) {
+            const TextItem& u = items[it->second];
+            const float step = u.x - (t.x + t.width);
+            words_follow = it->second != *first && step > -0.1f * fs && step < 1.5f * fs &&
+                           text_starts_with_letter(u.text);
+          }
+        }
+        if (!words_follow) continue;
+      }
       bool holds = false;
       auto [hb, he] = near(s.y0 - fs, s.y1);
       for (auto it = hb; it != he && !holds; ++it) {
@@ -141,11 +198,13 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
     // Nothing of the line stands before the marked item near the shape: a
     // shape inside a line is no marker (text far left is another column).
     bool alone = true;
-    const bool from_right = !s.empty_box && reads_from_right(t.text);
+    const bool from_right = !box && reads_from_right(t.text);
     auto [lb, le] = near(t.y - 0.3f * fs, t.y + 0.3f * fs);
     for (auto it = lb; it != le && alone; ++it) {
       const TextItem& u = items[it->second];
       if (it->second == *first) continue;
+      // A drawn form's boxes may follow a label far left; a browser's box
+      // inside a line follows its word a space away.
       const float reach = (s.empty_box ? 10 : 2) * fs;
       alone = from_right ? !(u.x + u.width > t.x + t.width && u.x < s.x1 + reach)
                          : !(u.x < t.x && u.x + u.width > s.x0 - reach);
@@ -158,10 +217,10 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
   // before its label; a lone square beside a word is a diagram's.
   std::vector<std::size_t> boxes = held;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (bullet_of[i] && shapes[*bullet_of[i]].empty_box) boxes.push_back(*bullet_of[i]);
+    if (bullet_of[i] && is_box(shapes[*bullet_of[i]], items[i].font_size)) boxes.push_back(*bullet_of[i]);
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!bullet_of[i] || !shapes[*bullet_of[i]].empty_box) continue;
+    if (!bullet_of[i] || !is_box(shapes[*bullet_of[i]], items[i].font_size)) continue;
     const ShapeMark& s = shapes[*bullet_of[i]];
     bool column = false;
     for (std::size_t k : boxes) {
@@ -183,7 +242,10 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
       const TextItem& t = items[i];
       TextItem bullet;
       bullet.mcid = s.mcid;
-      bullet.text = s.empty_box ? "\u2610" : "\u2022";
+      bullet.text = !is_box(s, t.font_size)            ? "\u2022"
+                    : s.empty_box                      ? "\u2610"
+                    : rounded_box_checked(shapes, *si) ? "\u2612"
+                                                       : "\u2610";
       bullet.font = t.font;
       bullet.font_key = t.font_key;
       bullet.fill_colour = t.fill_colour;
@@ -197,6 +259,7 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
       bullet.rotation = t.rotation;
       bullet.render_mode = t.render_mode;
       bullet.monospace = t.monospace;
+      bullet.drawn_mark = true;
       out.push_back(std::move(bullet));
     }
     out.push_back(std::move(items[i]));

@@ -57,6 +57,9 @@ struct TextItem {
   // A Latin run of a right-to-left page that its row lays out from the right
   // in reading order (its runs painted leftwards, one against the next).
   bool laid_from_right = false;
+  // A list marker painted as a shape: it takes its text's face, but is set
+  // in none.
+  bool drawn_mark = false;
 
   // 0 proportional, 1 monospaced, 2 unknown, or kSpacedToPitch, kLetterSpaced
   std::uint8_t monospace = 2;

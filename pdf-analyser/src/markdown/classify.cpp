@@ -379,8 +379,30 @@ std::string_view spread_font(const std::vector<TextItem>& items) {
   return {};
 }
 
-bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::string_view spread_font) {
+namespace {
+
+// A line led by a list marker that is no part of a listing's text: drawn as
+// a shape, a check box, or a bullet in a text face before its own item. Such
+// a line is an item whose text is code ("• .request()").
+bool led_by_item_marker(const std::vector<TextItem>& items) {
   if (items.empty()) return false;
+  const TextItem& m = items.front();
+  const auto t = trim(m.text);
+  if (t.empty()) return false;
+  std::size_t len = 0;
+  const char32_t c = ostrel::base::decode_utf8(t, 0, &len);
+  // A drawn marker may have joined its text's run.
+  const bool alone = t.size() == len && items.size() >= 2;
+  if (!alone && !(m.drawn_mark && t.size() > len && t[len] == ' ')) return false;
+  if (m.drawn_mark || c == U'\u2610' || c == U'\u2611' || c == U'\u2612') return true;
+  if (c != U'\u2022' && c != U'\u25E6' && c != U'\u25AA' && c != U'\u2023') return false;
+  return !is_monospace_font(m.font);
+}
+
+}  // namespace
+
+bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::string_view spread_font) {
+  if (items.empty() || led_by_item_marker(items)) return false;
   std::size_t total = 0, mono = 0, urls = 0, spread = 0;
   bool spaced = false, letters = false, brackets = false;
   for (const auto& it : items) {

@@ -1408,6 +1408,31 @@ struct LineWriter {
     for (const auto& it : lines[i].items) left = std::min(left, it.x);
     return widest > 0 && line_reach(lines[i]) - left >= 0.7f * widest;
   }
+  // Line i + 1 opens with a word that did not fit at the end of line i: the
+  // right edge of the running lines that line i's text lies within is
+  // short of the word's width after a space.
+  bool broke_before_next(std::size_t i) const {
+    if (i + 1 >= lines.size() || lines[i].page != lines[i + 1].page || lines[i].items.empty() ||
+        lines[i + 1].items.empty())
+      return false;
+    const auto page = running.find(lines[i].page);
+    if (page == running.end()) return false;
+    float left = kInf;
+    for (const auto& it : lines[i].items) left = std::min(left, it.x);
+    const float reach = line_reach(lines[i]);
+    float edge = -kInf;
+    for (const auto& [a, b] : page->second) {
+      if (a <= left + 1 && b >= reach - 1 && b > edge && b - a < 3 * (reach - left + 1)) edge = b;
+    }
+    if (!std::isfinite(edge)) return false;
+    const TextItem& next = lines[i + 1].items.front();
+    const std::string_view t = text::trim(next.text);
+    const std::size_t chars = text::char_count(t);
+    if (chars == 0 || !(next.width > 0)) return false;
+    const std::size_t word = text::char_count(t.substr(0, t.find(' ')));
+    const float word_width = next.width * static_cast<float>(word) / static_cast<float>(chars);
+    return reach + 0.25f * next.font_size + word_width > edge;
+  }
   bool tag_in_text(std::size_t i) const {
     const auto& items = lines[i].items;
     if (items.empty() || !(items.front().font_size < 1.2f * body) || !std::isfinite(items.front().x))
@@ -1685,8 +1710,21 @@ struct LineWriter {
     };
     role_level = heading_role_level(role);
     heading_role = role_level && !facts.suppressed.contains(*role_level);
+    // A line in a code face one pitch under an item's line of text that
+    // broke before its first word is that item's text wrapped; a listing in an item is
+    // set apart by its margin or goes on in more code lines, and a listing's
+    // line that reads as an item goes on in the listing.
+    const auto code_follows = [&] {
+      return li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items) &&
+             line.y - lines[li + 1].y <= 1.8f * largest_size(line);
+    };
+    const bool wraps_item = list_open && item_marker_x && !code_open && list_x_known && list_x - 5 <= x &&
+                            x <= list_x + 50 && gap > 0 && gap <= 1.8f * largest_size(line) && li > 0 &&
+                            broke_before_next(li - 1) && !is_code_line(lines[li - 1].items) &&
+                            !code_follows();
     code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
-                (!heading_role && sw.detect_code && (code_open || !paragraph_open || introduces_code()) &&
+                (!heading_role && sw.detect_code && !wraps_item &&
+                 (code_open || !paragraph_open || introduces_code()) &&
                  is_code_line(line.items, code_open, code_spread_font));
     return true;
   }
@@ -2001,9 +2039,13 @@ struct LineWriter {
     }
     // A continuation stays within the paragraph gap: a paragraph or code set
     // after a list at the bullet's indent is no part of the last item, nor
-    // is a line set at a form mark's indent (a label wraps under its text).
+    // is a line set at a form mark's indent (a label wraps under its text),
+    // unless the line above ran on to the measure and this one follows a
+    // line's pitch below: a browser wraps a task item under its box.
+    const bool wraps_under_mark =
+        li > 0 && gap <= 1.8f * largest_size(line) && ran_to_measure(li - 1) && broke_before_next(li - 1);
     if (continuation_geom && gap < 7 * body && gap <= T && !code_line && !list_text &&
-        !has_dot_leaders(plain) && !(form_item && x < list_x + 2)) {
+        !has_dot_leaders(plain) && !(form_item && x < list_x + 2 && !wraps_under_mark)) {
       if (out.ends_with('\n')) out.pop_back();
       out += join_space(display) + display + "\n";
       return true;

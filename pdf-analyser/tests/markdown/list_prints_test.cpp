@@ -59,12 +59,52 @@ TEST(ListPrints, ItemsReadAsOneMarkdownItemEach) {
        {"- التركيز على ما هو أفضل ليس فقط بالنسبة لنا كأفراد بل للمجتمع ككل",
         "أمثلة على سلوكيات غير مقبولة:"},
        {}},
+      // A listing one line's pitch under an item that ran on to the measure
+      // is no wrapped item text: more code lines follow it.
+      {"samples/go_slides_code_under_item_p44.pdf", {"type T struct {", "p := &t.buf"}, {"layout type T"}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
     for (const auto& l : c.lines) EXPECT_TRUE(has_line(md, l)) << c.file << ": " << l << "\n" << md;
     for (const auto& a : c.absent)
       EXPECT_EQ(md.find(a), std::string::npos) << c.file << ": " << a << "\n" << md;
+  }
+}
+
+// Task lists printed by Chromium in one and two columns and by Writer: each
+// box is an item's marker that keeps its state, an item whose text is code
+// stays an item, and a line that wraps under the box goes on in the item.
+// Numbered headings, a paragraph opening with a figure, a bullet glyph in
+// prose and a listing under an item stay what they are.
+TEST(ListPrints, TaskListsPrintedByABrowser) {
+  const std::vector<std::string> lines = {
+      "- \u2612 Update the changelog with every change merged since the last release, and thank the people "
+      "who sent them",
+      "- \u2610 Run the whole test suite on every supported platform before tagging anything",
+      "- \u2610 npm run build",
+      "- \u2612 git tag -s v2.4.0",
+      "- \u2610 Bump the version in package.json",
+      "- npm publish --access public",
+      "- Archive the build logs of the release",
+      "## 1. Before the release",
+      "## 3. After the release",
+      "2 reviewers sign the release notes before they go out; the bullet \u2022 in this sentence is a word "
+      "of "
+      "the text, not a list marker.",
+      "npm publish --tag next"};
+  // The items whose text is an import line (the print may close up a gap
+  // before a quote).
+  const std::vector<std::string> starts = {"- \u2610 import React.Component from",
+                                           "- \u2610 import \\[ Component", "- \u2612 import { Component"};
+  for (const char* print : {"chromium-2col-serif", "chromium-2col-sans", "chromium-2col-dejavu",
+                            "chromium-serif", "chromium-sans", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = std::string("prints/tasks.") + print + ".pdf";
+    const std::string md = convert(name);
+    for (const auto& l : lines) EXPECT_TRUE(has_line(md, l)) << name << ": " << l << "\n" << md;
+    for (const auto& l : starts)
+      EXPECT_NE(md.find("\n" + l), std::string::npos) << name << ": " << l << "\n" << md;
+    for (const char* a : {"- 2 reviewers", "release tar czf", "```\nimport", "- npm publish --tag next"})
+      EXPECT_EQ(md.find(a), std::string::npos) << name << ": " << a << "\n" << md;
   }
 }
 
