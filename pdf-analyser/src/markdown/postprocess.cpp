@@ -239,6 +239,41 @@ void collapse_inner_spaces(std::string& text) {
   text = std::move(out);
 }
 
+// Whether byte `at` of a Markdown line lies inside a code span: a run of
+// backticks opens one that the next run of the same length closes.
+bool inside_code_span(std::string_view line, std::size_t at) {
+  std::size_t i = 0;
+  while (i < line.size() && i < at) {
+    if (line[i] != '`') {
+      ++i;
+      continue;
+    }
+    std::size_t n = 0;
+    while (i + n < line.size() && line[i + n] == '`') ++n;
+    std::size_t j = i + n, close = std::string_view::npos;
+    while (j < line.size()) {
+      if (line[j] != '`') {
+        ++j;
+        continue;
+      }
+      std::size_t m = 0;
+      while (j + m < line.size() && line[j + m] == '`') ++m;
+      if (m == n) {
+        close = j;
+        break;
+      }
+      j += m;
+    }
+    if (close == std::string_view::npos) {
+      i += n;
+      continue;
+    }
+    if (at < close) return true;
+    i = close + n;
+  }
+  return false;
+}
+
 std::string repair_hyphenation(const std::string& input, bool justified) {
   const Patterns& p = patterns();
   // Both break patterns hold a hyphen: text without one is left as it is.
@@ -319,12 +354,18 @@ std::string repair_hyphenation(const std::string& input, bool justified) {
         continue;
       }
       std::string pass1 = replace_each(line, p.marked_break, 5, [&](const std::vector<std::string_view>& g) {
+        if (inside_code_span(line, static_cast<std::size_t>(g[0].data() - line.data()))) return std::string(g[0]);
         std::string closing(g[3]);
         for (std::size_t k; (k = closing.find("</")) != std::string::npos;) closing.replace(k, 2, "<");
         if (closing != g[4]) return std::string(g[0]);
         return mend(g[1], g[2], g[5], g[0], authors);
       });
-      out += replace_each(pass1, p.broken_word, 3, [&](const std::vector<std::string_view>& g) {
+      const std::string_view joined(pass1);
+      out += replace_each(joined, p.broken_word, 3, [&](const std::vector<std::string_view>& g) {
+        // Code is never hyphenated by the typesetter: a code span wrapped
+        // after its own hyphen keeps it, and the wrap's space goes.
+        if (inside_code_span(joined, static_cast<std::size_t>(g[0].data() - joined.data())))
+          return std::string(g[1]) + (g[2] == "\xC2\xAD" ? std::string("-") : std::string(g[2])) + std::string(g[3]);
         return mend(g[1], g[2], g[3], g[0], authors);
       });
     }

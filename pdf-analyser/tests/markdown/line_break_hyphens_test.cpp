@@ -132,6 +132,23 @@ TEST(LineBreakHyphens, MarkedHyphensInsideALineStay) {
             "A bold **example** of an example\n");
 }
 
+// A browser wraps a code span after a hyphen of its own: the hyphen stays
+// and the wrap's space goes. Breaks outside a span, or after a lone
+// backtick that opens none, are judged as before.
+TEST(LineBreakHyphens, CodeSpansKeepTheHyphenTheyWrapAt) {
+  struct Case {
+    const char* line;
+    const char* written;
+  } cases[] = {
+      {"Send `<32-byte-hex-public- key>` to it", "Send `<32-byte-hex-public-key>` to it"},
+      {"the mainte- nance of ``a`b- cd`` here", "the maintenance of ``a`b-cd`` here"},
+      {"`a` and the mainte- nance", "`a` and the maintenance"},
+      {"a lone ` and the mainte- nance", "a lone ` and the maintenance"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(postprocess_markdown(c.line, MarkdownOptions{}), std::string(c.written) + "\n") << c.line;
+}
+
 std::string convert_file(const std::string& name) {
   const auto r = process_pdf(testing::as_bytes(testing::fixture(name)));
   EXPECT_TRUE(r && r->markdown) << name;
