@@ -976,9 +976,9 @@ constexpr std::size_t kFewRows = 6;
 // A row of one cell in a heading's size: larger than the body and than the
 // table's own text. A heading over a paragraph, or between two, in a
 // shaded box or set apart by its gap, is no row of a table.
-// With `numbered`, only a numbered heading on the top row counts: its
-// number at a tab of its own is no column, however long the rows below it.
-// (A figure in a larger face further down is a table's.)
+// With `numbered`, only a numbered heading counts (on the top row, or
+// further down with a dotted number): its number at a tab of its own is no
+// column, however long the rows below it.
 bool has_heading_row(const Table& table, const std::vector<TextItem>& items, float body, bool numbered) {
   if (items.size() < 2 || !(body > 0)) return false;
   std::vector<float> sizes;
@@ -991,7 +991,6 @@ bool has_heading_row(const Table& table, const std::vector<TextItem>& items, flo
   float top = -std::numeric_limits<float>::infinity();
   for (const auto& it : items) top = std::max(top, it.y);
   for (const auto& r : item_rows(items, all)) {
-    if (numbered && r.y < top - 1.0f) continue;
     const bool large = std::all_of(r.members.begin(), r.members.end(), [&](std::size_t p) {
       return items[p].font_size >= 1.3f * body && items[p].font_size >= 1.15f * median;
     });
@@ -1007,6 +1006,10 @@ bool has_heading_row(const Table& table, const std::vector<TextItem>& items, flo
     const bool number =
         is_section_number(first_word(lead)) && (r.members.size() >= 2 || first_word(lead) != lead);
     if (numbered && !number) continue;
+    // A plain number further down may be a figure in a larger face; "1.4" is a section's.
+    const auto word = first_word(lead);
+    const auto dot = word.find('.');
+    if (numbered && r.y < top - 1.0f && !(dot != std::string_view::npos && dot + 1 < word.size())) continue;
     auto from = r.members.begin();
     if (r.members.size() >= 2 && number && first_word(lead) == lead) ++from;
     const auto first = column_of(*from);
@@ -1321,9 +1324,9 @@ bool one_cell_rows_between_underlines(const Candidate& c) {
 //    alone (each cell of a table is marked on its own; one run cut at its
 //    word gaps is a line of code or an item);
 //  - no row in a heading's size on its own, in a candidate of six rows or
-//    fewer; at the top, no numbered heading whatever the rows under it (its
-//    number at a tab of its own; rows read from the text are read again
-//    under it);
+//    fewer; no numbered heading (at the top, or a dotted number lower
+//    down) whatever the rows around it (its number at a tab of its own;
+//    rows read from the text are read again under it);
 //  - not one line repeated down half its rows (links that read the same);
 //  - with rules drawn only across as thin fills, not mostly one-cell rows
 //    (lines of text between links' underlines).
