@@ -908,6 +908,29 @@ std::size_t rows_with_cells(const Table& table, std::size_t at_least) {
   }));
 }
 
+// One line repeated down the rows: links that read the same ("Reference /
+// Input / Output"), each to its own target, set one under the other. A
+// table's rows differ in one cell at least; half of them alike in every
+// cell, three or more, is a repeated line.
+bool repeats_one_line(const Table& table) {
+  std::map<std::string, std::size_t> seen;
+  std::size_t filled = 0, most = 0;
+  for (const auto& row : table.cells) {
+    std::string key;
+    std::size_t cells = 0;
+    for (const auto& c : row) {
+      const auto t = text::trim(c);
+      cells += !t.empty();
+      key += t;
+      key += '\x1f';
+    }
+    if (cells == 0) continue;
+    ++filled;
+    if (cells >= 2) most = std::max(most, ++seen[key]);
+  }
+  return most >= 3 && 2 * most >= filled;
+}
+
 // Lines whose words cross the gap between two columns: the whitespace
 // channels of a table run its whole height, but for spanning headers. Only
 // pieces of prose count (see is_wordy). An item's ink is read without its leading and
@@ -984,7 +1007,10 @@ constexpr std::size_t kFewRows = 6;
 // A row of one cell in a heading's size: larger than the body and than the
 // table's own text. A heading over a paragraph, or between two, in a
 // shaded box or set apart by its gap, is no row of a table.
-bool has_heading_row(const Table& table, const std::vector<TextItem>& items, float body) {
+// With `numbered`, only a numbered heading counts (on the top row, or
+// further down with a dotted number): its number at a tab of its own is no
+// column, however long the rows below it.
+bool has_heading_row(const Table& table, const std::vector<TextItem>& items, float body, bool numbered) {
   if (items.size() < 2 || !(body > 0)) return false;
   std::vector<float> sizes;
   for (const auto& it : items) sizes.push_back(it.font_size);
@@ -993,6 +1019,8 @@ bool has_heading_row(const Table& table, const std::vector<TextItem>& items, flo
   const float median = sizes[sizes.size() / 2];
   std::vector<std::size_t> all(items.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  float top = -std::numeric_limits<float>::infinity();
+  for (const auto& it : items) top = std::max(top, it.y);
   for (const auto& r : item_rows(items, all)) {
     const bool large = std::all_of(r.members.begin(), r.members.end(), [&](std::size_t p) {
       return items[p].font_size >= 1.3f * body && items[p].font_size >= 1.15f * median;
@@ -1003,13 +1031,24 @@ bool has_heading_row(const Table& table, const std::vector<TextItem>& items, flo
       const auto& cs = table.columns;
       return std::upper_bound(cs.begin(), cs.end(), items[p].x + 2.0f) - cs.begin();
     };
-    const auto first = column_of(r.members.front());
-    if (!std::all_of(r.members.begin(), r.members.end(),
-                     [&](std::size_t p) { return column_of(p) == first; }))
-      continue;
+    // A numbered heading's number stands at its own tab, its title in the
+    // next column: one heading still.
+    const auto lead = text::trim(items[r.members.front()].text);
+    const bool number =
+        is_section_number(first_word(lead)) && (r.members.size() >= 2 || first_word(lead) != lead);
+    if (numbered && !number) continue;
+    // A plain number further down may be a figure in a larger face; "1.4" is a section's.
+    const auto word = first_word(lead);
+    const auto dot = word.find('.');
+    if (numbered && r.y < top - 1.0f && !(dot != std::string_view::npos && dot + 1 < word.size())) continue;
+    auto from = r.members.begin();
+    if (r.members.size() >= 2 && number && first_word(lead) == lead) ++from;
+    const auto first = column_of(*from);
+    if (!std::all_of(from, r.members.end(), [&](std::size_t p) { return column_of(p) == first; })) continue;
     std::string line;
     for (std::size_t p : r.members) line += items[p].text;
-    if (text::has_alpha(line) && text::word_count(line) <= 12) return true;
+    // A version's number ("24 0.7.1 (2017-07-07)") is a title too.
+    if ((number || text::has_alpha(line)) && text::word_count(line) <= 12) return true;
   }
   return false;
 }
@@ -1392,6 +1431,15 @@ Judgement code_verdict(const Candidate& c, std::string_view reason) {
   return {Verdict::Reject, reason};
 }
 
+// Rules drawn only across (links' underlines, a heading's rule) with most
+// rows one cell: lines of text between underlines. Neither the drawing nor
+// the text shows a column.
+bool one_cell_rows_between_underlines(const Candidate& c) {
+  if (c.source != tables::TableSource::RuledLines || !c.thin_rect_rules) return false;
+  const std::size_t filled = rows_with_cells(c.table, 1);
+  return filled >= 3 && 2 * rows_with_cells(c.table, 2) <= filled;
+}
+
 // The one decision over every table candidate of the text-reading detectors.
 //
 // An invented table scrambles a page's words, headings and lists into cells;
@@ -1425,7 +1473,12 @@ Judgement code_verdict(const Candidate& c, std::string_view reason) {
 //    alone (each cell of a table is marked on its own; one run cut at its
 //    word gaps is a line of code or an item);
 //  - no row in a heading's size on its own, in a candidate of six rows or
-//    fewer.
+//    fewer; no numbered heading (at the top, or a dotted number lower
+//    down) whatever the rows around it (its number at a tab of its own;
+//    rows read from the text are read again under it);
+//  - not one line repeated down half its rows (links that read the same);
+//  - with rules drawn only across as thin fills, not mostly one-cell rows
+//    (lines of text between links' underlines).
 // Text-aligned candidates (and a split page read again as one) hold two rows
 // or more, and also pass the prose tests: justified lines, prose set side by
 // side, columns of running text, a page's running head or foot, and a
@@ -1480,6 +1533,9 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
     return {Verdict::Reject, "numbered headings over lists and code"};
   if (lines_across_columns_left_out(c)) return {Verdict::Reject, "lines across its columns left out"};
   if (is_numbered_heading_run(c)) return {Verdict::Reject, "numbered headings with nothing between"};
+  if (repeats_one_line(t)) return {Verdict::Reject, "one line repeated down its rows"};
+  if (one_cell_rows_between_underlines(c))
+    return {Verdict::Reject, "one-cell rows under rules drawn only across"};
   // Drawn cells are evidence of their own; columns read from the text are not.
   const bool from_text = text_aligned || c.source == TableSource::Columns;
   if (const auto [cut, spread] = lines_cut_from_one_mark(t, c.items);
@@ -1502,8 +1558,12 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   const std::size_t continued = rows_continuing_sentences(t);
   if (continued >= 2 || (continued == 1 && rows <= 3))
     return {Verdict::Reject, "cells continue sentences across columns"};
-  if (t.cells.size() <= kFewRows && has_heading_row(t, c.items, body))
+  if (t.cells.size() <= kFewRows && has_heading_row(t, c.items, body, false))
     return {Verdict::Reject, "a heading-sized row"};
+  // Rows read from the text are read again under the heading.
+  if (has_heading_row(t, c.items, body, true))
+    return c.may_retry ? Judgement{Verdict::RetryBelowFirstRow, "a numbered heading over its first row"}
+                       : Judgement{Verdict::Reject, "a numbered heading over its rows"};
   // Columns aligned by their text need two rows to show: one line is cut at
   // its word gaps. A contents line keeps its title and page number apart.
   if (text_aligned && t.cells.size() < 2 && !t.is_toc) return {Verdict::Reject, "one row"};

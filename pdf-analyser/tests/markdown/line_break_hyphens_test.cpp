@@ -141,7 +141,7 @@ TEST(LineBreakHyphens, CodeSpansKeepTheHyphenTheyWrapAt) {
     const char* written;
   } cases[] = {
       {"Send `<32-byte-hex-public- key>` to it", "Send `<32-byte-hex-public-key>` to it"},
-      {"the mainte- nance of ``a`b- cd`` here", "the maintenance of ``a`b-cd`` here"},
+      {"the mainte- nance of ``a`bc- de`` here", "the maintenance of ``a`bc-de`` here"},
       {"`a` and the mainte- nance", "`a` and the maintenance"},
       {"a lone ` and the mainte- nance", "a lone ` and the maintenance"},
   };

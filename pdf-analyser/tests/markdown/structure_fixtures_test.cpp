@@ -983,6 +983,57 @@ TEST(StructureFixtures, PrintedCodeLineStaysInItsBlock) {
   }
 }
 
+// Lines of links that read the same, one under the other, with their
+// underlines drawn as thin fills: paragraphs, not rows. The table of the
+// same words, told apart by its first column, stays a table.
+TEST(StructureFixtures, PrintedLinkLinesStayOutOfTables) {
+  // Writer cuts the shorter source's table over a page break: it is printed by Chromium alone.
+  const std::vector<std::pair<std::string, std::size_t>> sources = {{"commands", 15}, {"links", 7}};
+  for (const auto& [source, link_lines] : sources) {
+    std::vector<std::string> prints = {"chromium-serif", "chromium-sans", "chromium-dejavu"};
+    if (source == "commands") prints.insert(prints.end(), {"libreoffice", "libreoffice-serif"});
+    for (const auto& print : prints) {
+      const std::string name = fmt::format("prints/{}.{}.pdf", source, print);
+      const std::string md = convert_print(name);
+      const Structure s = read_back(md);
+      ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+      EXPECT_EQ(s.tables[0].front(), (std::vector<std::string>{"Command", "Reference", "Input", "Output"}))
+          << name;
+      EXPECT_EQ(s.tables[0].size(), 5u) << name;
+      if (!print.starts_with("chromium")) continue;
+      std::size_t lines = 0;
+      for (std::size_t at = md.find("Command API Reference]("); at != std::string::npos;
+           at = md.find("Command API Reference](", at + 1))
+        lines += md.compare(md.find(')', at) + 1, 10, " / [Input]") == 0;
+      EXPECT_EQ(lines, link_lines) << name << "\n" << md;
+    }
+  }
+}
+
+// A numbered report sets each heading's number at a tab of its own, over a
+// page-wide background: the number and its title are a heading, the list
+// under it a list. The table under the last heading stays.
+TEST(StructureFixtures, PrintedNumberedHeadingsStayOutOfTables) {
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/versions.chromium-report-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0].front(), (std::vector<std::string>{"Version", "Released", "Angular"})) << name;
+    EXPECT_EQ(s.tables[0].size(), 5u) << name;
+    EXPECT_NE(std::find(s.headings.begin(), s.headings.end(), std::pair<int, std::string>{1, "2 Details"}),
+              s.headings.end())
+        << name << "\n"
+        << md;
+    std::vector<std::string> items;
+    for (const auto& [depth, text] : s.items) items.push_back(text);
+    EXPECT_NE(std::find(items.begin(), items.end(), "Last updated: Tue, 29 Oct 2024 23:02:54 GMT"),
+              items.end())
+        << name << "\n"
+        << md;
+  }
+}
+
 // Wrapped cells, two tables in a row and a list right under a table.
 TEST(StructureFixtures, PrintedTablesEndWhereTheyEnd) {
   const Rows settings = {

@@ -75,9 +75,10 @@ TEST(TableArbiter, WriterPrintsOfQuizzesAndStepsReadWithoutATable) {
   const Case cases[] = {
       {"quiz", "Operator associativiteit is de volgorde waarin de compiler",
        "lines across its columns left out"},
-      // Writer sets the check boxes before code answers in the text face.
+      // Check boxes before code answers mark items; the numbered question
+      // over them is a heading.
       {"quiz_report", "- \u2610 una JS function\n- \u2610 un elemento JS",
-       "code with its marks in the text face"},
+       "numbered headings over lists and code"},
       {"quiz_rtl", "34. \u0645\u0627\u0647\u0648 \u0627\u0644\u0646\u0627\u062A\u062C\u061F",
        "code with its marks in the text face"},
       {"steps", "2. The selector is updated:\n   1. The NameManager calls",
@@ -381,6 +382,22 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
          }
          return items;
        }(),
+       nullptr},
+      // Links that read the same, one line under the other; the same words
+      // told apart by a first column are a table.
+      {"one line repeated",
+       rows_of({{"Command API Reference", "/", "Input", "/", "Output"},
+                {"Command API Reference", "/", "Input", "/", "Output"},
+                {"Command API Reference", "/", "Input", "/", "Output"},
+                {"Command API Reference", "/", "Input", "/", "Output"}},
+               {72, 190, 200, 232, 242}),
+       "one line repeated down its rows"},
+      {"the same words under a first column",
+       rows_of({{"CreateLink", "Command API Reference", "Input", "Output"},
+                {"CreateSink", "Command API Reference", "Input", "Output"},
+                {"DeleteLink", "Command API Reference", "Input", "Output"},
+                {"DeleteSink", "Command API Reference", "Input", "Output"}},
+               {72, 160, 300, 360}),
        nullptr},
       {"a sentence cut at its word gaps",
        rows_of({{"The night service runs every hour from", "the main station", "and stops"},

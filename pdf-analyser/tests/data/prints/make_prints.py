@@ -37,6 +37,21 @@ body{column-count:2;column-gap:8mm;font-size:10pt} table{font-size:8pt} pre{font
 TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 # Sources also printed by WeasyPrint, in Noto Serif and in DejaVu Sans.
 WEASY_SOURCES = {"setup"}
+# Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
+DEJAVU_SOURCES = {"commands", "links"}
+# Sources printed by Chromium alone.
+CHROMIUM_SOURCES = {"links"}
+# Sources printed by Chromium alone as a numbered report (pandoc's page
+# background, numbers from counters before each heading, a running head), in
+# three faces: NAME.chromium-report-{serif,sans,dejavu}.pdf.
+REPORT_SOURCES = {"versions"}
+REPORT = """<style>
+body{counter-reset:h1}
+h1{counter-increment:h1;counter-reset:h2;break-before:page} h1:first-of-type{break-before:auto}
+h2{counter-increment:h2}
+h1::before{content:counter(h1) "  "} h2::before{content:counter(h1) "." counter(h2) "  "}
+@page{@top-right{content:"Quarterly field report";font-size:9pt}}
+</style>"""
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 
 
@@ -48,6 +63,8 @@ def chromium(src, name, tmp):
     variants = [(key, face, STYLE) for key, face in FACES.items()]
     if name in MONO_SOURCES:
         variants.append(("mono", FACES["sans"], STYLE.replace('"DejaVu Sans Mono"', f'"{MONO}"')))
+    if name in DEJAVU_SOURCES:
+        variants.append(("dejavu", TWO_COLUMN_FACES["dejavu"], STYLE))
     for key, face, style in variants:
         head = os.path.join(tmp, f"style-{key}.html")
         with open(head, "w") as f:
@@ -77,6 +94,17 @@ def chromium_two_column(src, name, tmp):
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
              f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-2col-{key}.pdf", html])
+
+
+def chromium_report(src, name, tmp):
+    for key, face in TWO_COLUMN_FACES.items():
+        head = os.path.join(tmp, f"report-{key}.html")
+        with open(head, "w") as f:
+            f.write(STYLE.format(face=face) + REPORT)
+        html = os.path.join(tmp, f"{name}-report-{key}.html")
+        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
+        run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-report-{key}.pdf", html])
 
 
 def libreoffice(src, name, tmp):
@@ -119,10 +147,15 @@ def main():
             if two_column:
                 chromium_two_column(src, name, tmp)
                 continue
+            if name in REPORT_SOURCES:
+                chromium_report(src, name, tmp)
+                continue
             if name in WEASYPRINT_SOURCES:
                 weasyprint(src, name, tmp, FACES)
                 continue
             chromium(src, name, tmp)
+            if name in CHROMIUM_SOURCES:
+                continue
             libreoffice(src, name, tmp)
             if name in WEASY_SOURCES:
                 weasyprint(src, name, tmp, WEASY_FACES)
