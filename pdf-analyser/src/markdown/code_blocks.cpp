@@ -70,6 +70,25 @@ bool hanging_step(float cells) {
   return cells > 1.0f && cells <= 12.0f && part >= 0.2f && part <= 0.8f;
 }
 
+// Whether `prev`, a line of 30 cells or more from `code_x0` and past half
+// the box, would run past `measure` with the first word of `next_text` (up
+// to a space, or a hyphen or slash inside it) and a space: what makes a
+// print wrap.
+bool rest_overflows(const TextLine& prev, const std::string& next_text, float code_x0, float measure) {
+  if (prev.items.empty()) return false;
+  const float cw = cell_width(prev.items.back());
+  const float right = right_edge(prev);
+  if (!(cw > 0) || !std::isfinite(right) || !std::isfinite(measure)) return false;
+  if (right - code_x0 < std::max(0.5f * (measure - code_x0), 30 * cw)) return false;
+  std::size_t seg = 0;
+  const std::vector<char32_t> head = text::chars_of(next_text);
+  for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
+    ++seg;
+    if ((head[k] == U'-' || head[k] == U'/') && k > 0 && k + 1 < head.size() && head[k + 1] != U' ') break;
+  }
+  return right + cw * static_cast<float>(seg + 1) > measure - 0.6f * cw;
+}
+
 }  // namespace
 
 std::vector<float> line_measures(const std::vector<TextLine>& lines, const PageSpans* spans,
@@ -196,6 +215,26 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
   return std::string(" ");
 }
 
+std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::string& prev_text,
+                                             const TextLine& next, const std::string& next_text,
+                                             float code_x0) {
+  if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return std::nullopt;
+  const TextItem& last = prev.items.back();
+  const TextItem& first = next.items.front();
+  if (!is_monospace_font(first.font) || !same_face(last, first)) return std::nullopt;
+  const float cw = cell_width(last);
+  if (!(cw > 0) || !std::isfinite(first.x)) return std::nullopt;
+  // No run of spaces sets a line of the listing off the cell grid, so
+  // where the line before ends says nothing more: a wrap ends short of
+  // the box when the next word is long, or on a bracket or a column gap.
+  if (!hanging_step((first.x - code_x0) / cw) || text::trim_start(first.text).size() != first.text.size())
+    return std::nullopt;
+  const std::vector<char32_t> tail = text::chars_of(prev_text);
+  const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
+                     text::is_alnum(tail[tail.size() - 2]);
+  return std::string(glued ? "" : " ");
+}
+
 std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
                                     const std::vector<std::string>& plains,
                                     const std::vector<float>& measures) {
@@ -203,7 +242,31 @@ std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
   std::size_t start = 0;
   float left = kInf;
   bool hangs = false;
+  // Or every line of the run off the cell grid of its edge stands in by
+  // the same step, one of them after a long line its first word would not
+  // have fitted after: a style's hanging indent is one length for a block,
+  // while lines misplaced for other reasons (or a cell width that glyph
+  // boxes mismeasure) stand anywhere. A hanging space run hides how far
+  // the others' lines above ran.
+  const auto one_step = [&](std::size_t end) {
+    float step = kInf;
+    bool witness = false;
+    for (std::size_t k = start; k < end; ++k) {
+      const TextItem& it = lines[k].items.front();
+      const float cw = cell_width(it);
+      if (!(cw > 0)) return false;
+      const float cells = (it.x - left) / cw;
+      const float part = cells - std::floor(cells);
+      if (part < 0.2f || part > 0.8f) continue;
+      if (!hanging_step(cells) || (std::isfinite(step) && std::fabs(cells - step) > 0.15f)) return false;
+      if (k == start) return false;
+      witness = witness || rest_overflows(lines[k - 1], plains[k], left, measures[k - 1]);
+      step = cells;
+    }
+    return witness;
+  };
   const auto close = [&](std::size_t end) {
+    if (!hangs && end > start + 1) hangs = one_step(end);
     for (std::size_t k = start; k < end; ++k) out[k] = hangs;
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {

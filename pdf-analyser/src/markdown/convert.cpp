@@ -1937,7 +1937,9 @@ struct LineWriter {
       const TextLine& before = lines[code_last];
       const bool next_line =
           before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size : code_carry;
-      if (next_line && std::isfinite(measures[code_last]))
+      if (next_line && hanging_code[li])
+        code_seam = hanging_rest_seam(before, plains[code_last], line, plain, code_x0);
+      else if (next_line && std::isfinite(measures[code_last]))
         code_seam = wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last],
                                       hanging_code[li]);
       // A line that opens as the line above it opened ("apt-get install",
