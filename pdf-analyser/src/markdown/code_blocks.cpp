@@ -14,6 +14,7 @@ namespace pagesift::markdown {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The width of one character cell of a monospace run.
 float cell_width(const TextItem& it) {
@@ -217,17 +218,17 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
 
 std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::string& prev_text,
                                              const TextLine& next, const std::string& next_text,
-                                             float code_x0) {
+                                             float hang_x) {
   if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return std::nullopt;
   const TextItem& last = prev.items.back();
   const TextItem& first = next.items.front();
   if (!is_monospace_font(first.font) || !same_face(last, first)) return std::nullopt;
   const float cw = cell_width(last);
-  if (!(cw > 0) || !std::isfinite(first.x)) return std::nullopt;
-  // No run of spaces sets a line of the listing off the cell grid, so
+  if (!(cw > 0) || !std::isfinite(first.x) || !std::isfinite(hang_x)) return std::nullopt;
+  // No run of spaces sets a line of the listing at the hanging indent, so
   // where the line before ends says nothing more: a wrap ends short of
   // the box when the next word is long, or on a bracket or a column gap.
-  if (!hanging_step((first.x - code_x0) / cw) || text::trim_start(first.text).size() != first.text.size())
+  if (std::fabs(first.x - hang_x) > 0.15f * cw || text::trim_start(first.text).size() != first.text.size())
     return std::nullopt;
   const std::vector<char32_t> tail = text::chars_of(prev_text);
   const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
@@ -235,13 +236,13 @@ std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::st
   return std::string(glued ? "" : " ");
 }
 
-std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
-                                    const std::vector<std::string>& plains,
-                                    const std::vector<float>& measures) {
-  std::vector<bool> out(lines.size(), false);
+std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
+                                     const std::vector<std::string>& plains,
+                                     const std::vector<float>& measures) {
+  std::vector<float> out(lines.size(), kNaN);
   std::size_t start = 0;
   float left = kInf;
-  bool hangs = false;
+  float hang = kNaN;  // where the run's wrapped rests stand
   // Or every line of the run off the cell grid of its edge stands in by
   // the same step, one of them after a long line its first word would not
   // have fitted after: a style's hanging indent is one length for a block,
@@ -249,25 +250,26 @@ std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
   // boxes mismeasure) stand anywhere. A hanging space run hides how far
   // the others' lines above ran.
   const auto one_step = [&](std::size_t end) {
-    float step = kInf;
+    float step = kInf, at = kNaN;
     bool witness = false;
     for (std::size_t k = start; k < end; ++k) {
       const TextItem& it = lines[k].items.front();
       const float cw = cell_width(it);
-      if (!(cw > 0)) return false;
+      if (!(cw > 0)) return kNaN;
       const float cells = (it.x - left) / cw;
       const float part = cells - std::floor(cells);
       if (part < 0.2f || part > 0.8f) continue;
-      if (!hanging_step(cells) || (std::isfinite(step) && std::fabs(cells - step) > 0.15f)) return false;
-      if (k == start) return false;
+      if (!hanging_step(cells) || (std::isfinite(step) && std::fabs(cells - step) > 0.15f)) return kNaN;
+      if (k == start) return kNaN;
       witness = witness || rest_overflows(lines[k - 1], plains[k], left, measures[k - 1]);
       step = cells;
+      at = it.x;
     }
-    return witness;
+    return witness ? at : kNaN;
   };
   const auto close = [&](std::size_t end) {
-    if (!hangs && end > start + 1) hangs = one_step(end);
-    for (std::size_t k = start; k < end; ++k) out[k] = hangs;
+    if (std::isnan(hang) && end > start + 1) hang = one_step(end);
+    for (std::size_t k = start; k < end; ++k) out[k] = hang;
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
@@ -279,13 +281,14 @@ std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
       close(i);
       start = i;
       left = code ? l.items.front().x : kInf;
-      hangs = false;
+      hang = kNaN;
       if (!code) start = i + 1;
       continue;
     }
     left = std::min(left, l.items.front().x);
-    if (!hangs && wrapped_code_seam(lines[i - 1], plains[i - 1], l, plains[i], left, measures[i - 1], true))
-      hangs = true;
+    if (std::isnan(hang) &&
+        wrapped_code_seam(lines[i - 1], plains[i - 1], l, plains[i], left, measures[i - 1], true))
+      hang = l.items.front().x;
   }
   close(lines.size());
   return out;

@@ -515,20 +515,25 @@ TEST(WrappedCodeLines, HangingIndentShownByOneStep) {
       for (const auto& it : l.items) t += (t.empty() ? "" : " ") + it.text;
       plains.push_back(t);
     }
-    return hanging_code_runs(ls, plains, std::vector<float>(ls.size(), 540.0f));
+    std::vector<bool> out;
+    for (float x : hanging_code_runs(ls, plains, std::vector<float>(ls.size(), 540.0f)))
+      out.push_back(std::fabs(x - (60 + 8.3f * 6)) < 0.01f);
+    return out;
   };
   EXPECT_EQ(runs({row, rest, short_row, short_rest}), std::vector<bool>(4, true));
   EXPECT_EQ(runs({short_row, short_rest}), std::vector<bool>(2, false)) << "no long line before a step";
   EXPECT_EQ(runs({row, rest, short_row, mono_line({{"($950.00)", 60 + 3.5f * 6}}, 664)}),
             std::vector<bool>(4, false))
       << "two steps";
-  EXPECT_EQ(hanging_rest_seam(short_row, "PAYMENT rent", short_rest, "($950.00)", 60), " ");
-  EXPECT_EQ(hanging_rest_seam(mono_line({{"a-", 60}}, 700), "a-", mono_line({{"b", hang}}, 688), "b", 60),
+  EXPECT_EQ(hanging_rest_seam(short_row, "PAYMENT rent", short_rest, "($950.00)", hang), " ");
+  EXPECT_EQ(hanging_rest_seam(mono_line({{"a-", 60}}, 700), "a-", mono_line({{"b", hang}}, 688), "b", hang),
             "");
-  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 60}}, 688), "x = 1", 60), std::nullopt)
+  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 60}}, 688), "x = 1", hang), std::nullopt)
       << "at the edge";
-  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 84}}, 688), "x = 1", 60), std::nullopt)
+  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 84}}, 688), "x = 1", hang), std::nullopt)
       << "four cells in";
+  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 63}}, 688), "x = 1", hang), std::nullopt)
+      << "half a cell in: another step than the run's";
 }
 
 // A block goes on over the page break only where it ran to its page's foot
