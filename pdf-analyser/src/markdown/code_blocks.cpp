@@ -71,22 +71,25 @@ bool hanging_step(float cells) {
   return cells > 1.0f && cells <= 12.0f && part >= 0.2f && part <= 0.8f;
 }
 
-// Whether `prev`, a line of 30 cells or more from `code_x0` and past half
-// the box, would run past `measure` with the first word of `next_text` (up
-// to a space, or a hyphen or slash inside it) and a space: what makes a
-// print wrap.
+// Whether `prev`, a line of 30 cells or more from `code_x0`, past half the
+// box and not beyond it, would run past `measure` with the first word of
+// `next_text` (up to a space, or a hyphen or slash inside it) and a space:
+// what makes a print wrap.
 bool rest_overflows(const TextLine& prev, const std::string& next_text, float code_x0, float measure) {
   if (prev.items.empty()) return false;
   const float cw = cell_width(prev.items.back());
   const float right = right_edge(prev);
   if (!(cw > 0) || !std::isfinite(right) || !std::isfinite(measure)) return false;
-  if (right - code_x0 < std::max(0.5f * (measure - code_x0), 30 * cw)) return false;
+  if (right - code_x0 < std::max(0.5f * (measure - code_x0), 30 * cw) || right > measure + 2 * cw)
+    return false;
   std::size_t seg = 0;
   const std::vector<char32_t> head = text::chars_of(next_text);
   for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
     ++seg;
     if ((head[k] == U'-' || head[k] == U'/') && k > 0 && k + 1 < head.size() && head[k + 1] != U' ') break;
   }
+  // A long word after a line ending well short of the box says little.
+  if (seg > 16 && right + 4 * cw < measure) return false;
   return right + cw * static_cast<float>(seg + 1) > measure - 0.6f * cw;
 }
 
@@ -217,8 +220,8 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
 }
 
 std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::string& prev_text,
-                                             const TextLine& next, const std::string& next_text,
-                                             float hang_x) {
+                                             const TextLine& next, const std::string& next_text, float hang_x,
+                                             float measure) {
   if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return std::nullopt;
   const TextItem& last = prev.items.back();
   const TextItem& first = next.items.front();
@@ -229,6 +232,11 @@ std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::st
   // where the line before ends says nothing more: a wrap ends short of
   // the box when the next word is long, or on a bracket or a column gap.
   if (std::fabs(first.x - hang_x) > 0.15f * cw || text::trim_start(first.text).size() != first.text.size())
+    return std::nullopt;
+  // The line above ran in the same box, over the indent: not a line read
+  // across both columns of the page, nor one of the other column.
+  if (const float right = right_edge(prev);
+      !(right > first.x) || (std::isfinite(measure) && right > measure + 2 * cw))
     return std::nullopt;
   const std::vector<char32_t> tail = text::chars_of(prev_text);
   const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&

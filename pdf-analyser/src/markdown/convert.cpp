@@ -1938,7 +1938,7 @@ struct LineWriter {
       const bool next_line =
           before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size : code_carry;
       if (next_line && !std::isnan(hanging_code[li]))
-        code_seam = hanging_rest_seam(before, plains[code_last], line, plain, hanging_code[li]);
+        code_seam = hanging_rest_seam(before, plains[code_last], line, plain, hanging_code[li], measures[li]);
       else if (next_line && std::isfinite(measures[code_last]))
         code_seam =
             wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last], false);

@@ -86,11 +86,12 @@ std::vector<bool> bold_openings_after_sentences(const std::vector<TextLine>& lin
 bool repeats_line_start(std::string_view buffer, std::string_view next);
 
 // Whether `next` stands at `hang_x`, the hanging indent of its run of code
-// lines (see hanging_code_runs), so is the rest of `prev`, and if so what
-// joins them as for wrapped_code_seam.
+// lines (see hanging_code_runs), so is the rest of `prev`, which runs no
+// further than `measure` (next's), and if so what joins them as for
+// wrapped_code_seam.
 std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::string& prev_text,
-                                             const TextLine& next, const std::string& next_text,
-                                             float hang_x);
+                                             const TextLine& next, const std::string& next_text, float hang_x,
+                                             float measure);
 
 // For each line, where the wrapped lines of its run of code lines go on
 // when they go on at a hanging indent (the style sets the rest of a long

@@ -525,15 +525,28 @@ TEST(WrappedCodeLines, HangingIndentShownByOneStep) {
   EXPECT_EQ(runs({row, rest, short_row, mono_line({{"($950.00)", 60 + 3.5f * 6}}, 664)}),
             std::vector<bool>(4, false))
       << "two steps";
-  EXPECT_EQ(hanging_rest_seam(short_row, "PAYMENT rent", short_rest, "($950.00)", hang), " ");
-  EXPECT_EQ(hanging_rest_seam(mono_line({{"a-", 60}}, 700), "a-", mono_line({{"b", hang}}, 688), "b", hang),
+  EXPECT_EQ(hanging_rest_seam(short_row, "PAYMENT rent", short_rest, "($950.00)", hang, 540), " ");
+  const std::string hyphened = std::string(40, 'a') + "-";
+  EXPECT_EQ(hanging_rest_seam(mono_line({{hyphened, 60}}, 700), hyphened, mono_line({{"b", hang}}, 688), "b",
+                              hang, 540),
             "");
-  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 60}}, 688), "x = 1", hang), std::nullopt)
+  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 60}}, 688), "x = 1", hang, 540),
+            std::nullopt)
       << "at the edge";
-  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 84}}, 688), "x = 1", hang), std::nullopt)
+  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 84}}, 688), "x = 1", hang, 540),
+            std::nullopt)
       << "four cells in";
-  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 63}}, 688), "x = 1", hang), std::nullopt)
+  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 63}}, 688), "x = 1", hang, 540),
+            std::nullopt)
       << "half a cell in: another step than the run's";
+  const TextLine across = mono_line({{"let html =", 60}, {"res.send(html)", 330}}, 700);
+  EXPECT_EQ(hanging_rest_seam(across, "let html = res.send(html)", rest, "$2,400.00", hang, 300),
+            std::nullopt)
+      << "a line read across both columns";
+  EXPECT_EQ(hanging_rest_seam(mono_line({{"import x from", 60}}, 700), "import x from",
+                              mono_line({{"y", 400}}, 688), "y", 400, 540),
+            std::nullopt)
+      << "the other column's indent";
 }
 
 // A block goes on over the page break only where it ran to its page's foot
