@@ -251,12 +251,13 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
   std::size_t start = 0;
   float left = kInf;
   float hang = kNaN;  // where the run's wrapped rests stand
-  // Or every line of the run off the cell grid of its edge stands in by
-  // the same step, one of them after a long line its first word would not
-  // have fitted after: a style's hanging indent is one length for a block,
-  // while lines misplaced for other reasons (or a cell width that glyph
-  // boxes mismeasure) stand anywhere. A hanging space run hides how far
-  // the others' lines above ran.
+  // A run hangs where one of its lines passes for a wrap at a hanging
+  // step (below), or where every line of it off the cell grid of its edge
+  // stands in by the same step, one of them after a long line its first
+  // word would not have fitted after: a style's hanging indent is one
+  // length for a block, while lines misplaced for other reasons (or a cell
+  // width that glyph boxes mismeasure) stand anywhere. A hanging space run
+  // hides how far the others' lines above ran.
   const auto one_step = [&](std::size_t end) {
     float step = kInf, at = kNaN;
     bool witness = false;
