@@ -14,6 +14,7 @@ namespace pagesift::markdown {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The width of one character cell of a monospace run.
 float cell_width(const TextItem& it) {
@@ -68,6 +69,28 @@ bool same_face(const TextItem& a, const TextItem& b) {
 bool hanging_step(float cells) {
   const float part = cells - std::floor(cells);
   return cells > 1.0f && cells <= 12.0f && part >= 0.2f && part <= 0.8f;
+}
+
+// Whether `prev`, a line of 30 cells or more from `code_x0`, past half the
+// box and not beyond it, would run past `measure` with the first word of
+// `next_text` (up to a space, or a hyphen or slash inside it) and a space:
+// what makes a print wrap.
+bool rest_overflows(const TextLine& prev, const std::string& next_text, float code_x0, float measure) {
+  if (prev.items.empty()) return false;
+  const float cw = cell_width(prev.items.back());
+  const float right = right_edge(prev);
+  if (!(cw > 0) || !std::isfinite(right) || !std::isfinite(measure)) return false;
+  if (right - code_x0 < std::max(0.5f * (measure - code_x0), 30 * cw) || right > measure + 2 * cw)
+    return false;
+  std::size_t seg = 0;
+  const std::vector<char32_t> head = text::chars_of(next_text);
+  for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
+    ++seg;
+    if ((head[k] == U'-' || head[k] == U'/') && k > 0 && k + 1 < head.size() && head[k + 1] != U' ') break;
+  }
+  // A long word after a line ending well short of the box says little.
+  if (seg > 16 && right + 4 * cw < measure) return false;
+  return right + cw * static_cast<float>(seg + 1) > measure - 0.6f * cw;
 }
 
 }  // namespace
@@ -196,15 +219,66 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
   return std::string(" ");
 }
 
-std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
-                                    const std::vector<std::string>& plains,
-                                    const std::vector<float>& measures) {
-  std::vector<bool> out(lines.size(), false);
+std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::string& prev_text,
+                                             const TextLine& next, const std::string& next_text, float hang_x,
+                                             float measure) {
+  if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return std::nullopt;
+  const TextItem& last = prev.items.back();
+  const TextItem& first = next.items.front();
+  if (!is_monospace_font(first.font) || !same_face(last, first)) return std::nullopt;
+  const float cw = cell_width(last);
+  if (!(cw > 0) || !std::isfinite(first.x) || !std::isfinite(hang_x)) return std::nullopt;
+  // No run of spaces sets a line of the listing at the hanging indent, so
+  // where the line before ends says nothing more: a wrap ends short of
+  // the box when the next word is long, or on a bracket or a column gap.
+  if (std::fabs(first.x - hang_x) > 0.15f * cw || text::trim_start(first.text).size() != first.text.size())
+    return std::nullopt;
+  // The line above ran in the same box, over the indent: not a line read
+  // across both columns of the page, nor one of the other column.
+  if (const float right = right_edge(prev);
+      !(right > first.x) || (std::isfinite(measure) && right > measure + 2 * cw))
+    return std::nullopt;
+  const std::vector<char32_t> tail = text::chars_of(prev_text);
+  const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
+                     text::is_alnum(tail[tail.size() - 2]);
+  return std::string(glued ? "" : " ");
+}
+
+std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
+                                     const std::vector<std::string>& plains,
+                                     const std::vector<float>& measures) {
+  std::vector<float> out(lines.size(), kNaN);
   std::size_t start = 0;
   float left = kInf;
-  bool hangs = false;
+  float hang = kNaN;  // where the run's wrapped rests stand
+  // A run hangs where one of its lines passes for a wrap at a hanging
+  // step (below), or where every line of it off the cell grid of its edge
+  // stands in by the same step, one of them after a long line its first
+  // word would not have fitted after: a style's hanging indent is one
+  // length for a block, while lines misplaced for other reasons (or a cell
+  // width that glyph boxes mismeasure) stand anywhere. A hanging space run
+  // hides how far the others' lines above ran.
+  const auto one_step = [&](std::size_t end) {
+    float step = kInf, at = kNaN;
+    bool witness = false;
+    for (std::size_t k = start; k < end; ++k) {
+      const TextItem& it = lines[k].items.front();
+      const float cw = cell_width(it);
+      if (!(cw > 0)) return kNaN;
+      const float cells = (it.x - left) / cw;
+      const float part = cells - std::floor(cells);
+      if (part < 0.2f || part > 0.8f) continue;
+      if (!hanging_step(cells) || (std::isfinite(step) && std::fabs(cells - step) > 0.15f)) return kNaN;
+      if (k == start) return kNaN;
+      witness = witness || rest_overflows(lines[k - 1], plains[k], left, measures[k - 1]);
+      step = cells;
+      at = it.x;
+    }
+    return witness ? at : kNaN;
+  };
   const auto close = [&](std::size_t end) {
-    for (std::size_t k = start; k < end; ++k) out[k] = hangs;
+    if (std::isnan(hang) && end > start + 1) hang = one_step(end);
+    for (std::size_t k = start; k < end; ++k) out[k] = hang;
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
@@ -216,13 +290,14 @@ std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
       close(i);
       start = i;
       left = code ? l.items.front().x : kInf;
-      hangs = false;
+      hang = kNaN;
       if (!code) start = i + 1;
       continue;
     }
     left = std::min(left, l.items.front().x);
-    if (!hangs && wrapped_code_seam(lines[i - 1], plains[i - 1], l, plains[i], left, measures[i - 1], true))
-      hangs = true;
+    if (std::isnan(hang) &&
+        wrapped_code_seam(lines[i - 1], plains[i - 1], l, plains[i], left, measures[i - 1], true))
+      hang = l.items.front().x;
   }
   close(lines.size());
   return out;

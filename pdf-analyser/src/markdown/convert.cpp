@@ -1165,7 +1165,7 @@ struct LineWriter {
   bool justified = false;
   bool indent_marked = false;
   std::vector<float> measures;
-  std::vector<bool> hanging_code;
+  std::vector<float> hanging_code;
   bool code_set_apart = false;
   std::size_t title_end = 0;
 
@@ -1975,9 +1975,11 @@ struct LineWriter {
       const TextLine& before = lines[code_last];
       const bool next_line =
           before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size : code_carry;
-      if (next_line && std::isfinite(measures[code_last]))
-        code_seam = wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last],
-                                      hanging_code[li]);
+      if (next_line && !std::isnan(hanging_code[li]))
+        code_seam = hanging_rest_seam(before, plains[code_last], line, plain, hanging_code[li], measures[li]);
+      else if (next_line && std::isfinite(measures[code_last]))
+        code_seam =
+            wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last], false);
       // A line that opens as the line above it opened ("apt-get install",
       // "assert.equal(") repeats a statement: it is a line of its own.
       if (code_seam && repeats_line_start(code, plain)) code_seam.reset();

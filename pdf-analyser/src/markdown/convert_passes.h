@@ -85,13 +85,21 @@ std::vector<bool> bold_openings_after_sentences(const std::vector<TextLine>& lin
 // code buffer `buffer`: a statement repeated, not the rest of a wrap.
 bool repeats_line_start(std::string_view buffer, std::string_view next);
 
-// For each line, whether it belongs to a run of code lines whose wrapped
-// lines go on at a hanging indent (the style sets the rest of a long line
-// in by part of a cell, which no run of spaces does); in such a run a line
-// at the block's edge starts a line of its own.
-std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
-                                    const std::vector<std::string>& plains,
-                                    const std::vector<float>& measures);
+// Whether `next` stands at `hang_x`, the hanging indent of its run of code
+// lines (see hanging_code_runs), so is the rest of `prev`, which runs no
+// further than `measure` (next's), and if so what joins them as for
+// wrapped_code_seam.
+std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::string& prev_text,
+                                             const TextLine& next, const std::string& next_text, float hang_x,
+                                             float measure);
+
+// For each line, where the wrapped lines of its run of code lines go on
+// when they go on at a hanging indent (the style sets the rest of a long
+// line in by part of a cell, which no run of spaces does), or NaN; in such
+// a run a line at the block's edge starts a line of its own.
+std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
+                                     const std::vector<std::string>& plains,
+                                     const std::vector<float>& measures);
 
 // Whether the code block whose last line is lines[last_code] goes on at
 // lines[next], the first line of the next page: the block ran to the foot

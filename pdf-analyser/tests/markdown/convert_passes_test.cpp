@@ -496,6 +496,59 @@ TEST(WrappedCodeLines, EachColumnHasItsOwnMeasure) {
   EXPECT_FLOAT_EQ(m[12], 540);  // page 2's left column
 }
 
+// A block's wraps hang where its lines off the cell grid (by part of a
+// cell) all stand at one step and one of them follows a long line its
+// first word would not have fitted after, here a row whose columns of
+// spaces the at-edge test reads as a listing laid out to fit. In such a
+// block a line at the hanging indent is the rest of the one above,
+// wherever that ended; a line at the edge or on the grid is its own.
+TEST(WrappedCodeLines, HangingIndentShownByOneStep) {
+  const float hang = 60 + 8.3f * 6;  // a hanging indent of 5em at a 0.6em cell
+  const TextLine row = mono_line({{"DEPOSIT", 60}, {std::string(56, 's'), 180}}, 700);  // ends at 516
+  const TextLine rest = mono_line({{"$2,400.00", hang}}, 688);
+  const TextLine short_row = mono_line({{"PAYMENT", 60}, {"rent", 180}}, 676);
+  const TextLine short_rest = mono_line({{"($950.00)", hang}}, 664);
+  const auto runs = [](std::vector<TextLine> ls) {
+    std::vector<std::string> plains;
+    for (const auto& l : ls) {
+      std::string t;
+      for (const auto& it : l.items) t += (t.empty() ? "" : " ") + it.text;
+      plains.push_back(t);
+    }
+    std::vector<bool> out;
+    for (float x : hanging_code_runs(ls, plains, std::vector<float>(ls.size(), 540.0f)))
+      out.push_back(std::fabs(x - (60 + 8.3f * 6)) < 0.01f);
+    return out;
+  };
+  EXPECT_EQ(runs({row, rest, short_row, short_rest}), std::vector<bool>(4, true));
+  EXPECT_EQ(runs({short_row, short_rest}), std::vector<bool>(2, false)) << "no long line before a step";
+  EXPECT_EQ(runs({row, rest, short_row, mono_line({{"($950.00)", 60 + 3.5f * 6}}, 664)}),
+            std::vector<bool>(4, false))
+      << "two steps";
+  EXPECT_EQ(hanging_rest_seam(short_row, "PAYMENT rent", short_rest, "($950.00)", hang, 540), " ");
+  const std::string hyphened = std::string(40, 'a') + "-";
+  EXPECT_EQ(hanging_rest_seam(mono_line({{hyphened, 60}}, 700), hyphened, mono_line({{"b", hang}}, 688), "b",
+                              hang, 540),
+            "");
+  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 60}}, 688), "x = 1", hang, 540),
+            std::nullopt)
+      << "at the edge";
+  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 84}}, 688), "x = 1", hang, 540),
+            std::nullopt)
+      << "four cells in";
+  EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 63}}, 688), "x = 1", hang, 540),
+            std::nullopt)
+      << "half a cell in: another step than the run's";
+  const TextLine across = mono_line({{"let html =", 60}, {"res.send(html)", 330}}, 700);
+  EXPECT_EQ(hanging_rest_seam(across, "let html = res.send(html)", rest, "$2,400.00", hang, 300),
+            std::nullopt)
+      << "a line read across both columns";
+  EXPECT_EQ(hanging_rest_seam(mono_line({{"import x from", 60}}, 700), "import x from",
+                              mono_line({{"y", 400}}, 688), "y", 400, 540),
+            std::nullopt)
+      << "the other column's indent";
+}
+
 // A block goes on over the page break only where it ran to its page's foot
 // and the next page opens in its face.
 TEST(CodeOverPages, GoesOnOnlyFromThePageFoot) {

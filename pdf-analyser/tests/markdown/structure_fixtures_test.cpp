@@ -799,8 +799,8 @@ TEST(StructureFixtures, PrintedListingsReadWhole) {
 // lists in both columns stay out of tables, while real tables set in each
 // column, level with each other, stay tables (where they are written
 // among the headings is not checked here). Code wrapped at a column's
-// width reads whole there as at the page's (in the left column too), and
-// short lines stay apart.
+// width reads whole there as at the page's (in the left column too, and
+// at a highlighted block's hanging indent), and short lines stay apart.
 TEST(StructureFixtures, TwoColumnPrints) {
   const std::vector<std::vector<std::string>> steps = {{"Step", "Task", "Owner"},
                                                        {"1", "Draft the plan", "Ana"},
@@ -871,6 +871,27 @@ TEST(StructureFixtures, TwoColumnPrints) {
     EXPECT_EQ(c.tables[0].front().front(), "prop name") << face << "\n" << component;
     EXPECT_EQ(c.tables[1].front(), (std::vector<std::string>{"hiddenMode", "description"})) << face << "\n"
                                                                                             << component;
+    // In a highlighted block a line at the hanging indent goes on the line
+    // above, however that ended; lines at the cell grid stay apart.
+    const std::string ledger = convert_print(fmt::format("prints/ledger.chromium-2col-{}.pdf", face));
+    const Structure g = read_back(ledger);
+    ASSERT_EQ(g.code.size(), 2u) << face << "\n" << ledger;
+    EXPECT_EQ(g.code[0],
+              "statement = \"\"\"\nDEPOSIT   2021-03-04   Salary for March $2,400.00\n"
+              "PAYMENT   2021-03-09   Rent for the flat        ($950.00)\n"
+              "PAYMENT   2021-03-12   Groceries and fuel       ($128.45)\n\"\"\"\n")
+        << face << "\n"
+        << ledger;
+    EXPECT_EQ(g.code[1],
+              "class LedgerReader:\n    def __init__(self, path):\n        self.path = path\n"
+              "        self.balance_history_for_the_year = BalanceHistory(self.path)\n"
+              "        self.balance = opening(self.path) + pending(self.path) + cleared(self.path)\n"
+              "        # one comment line that runs to the edge\n        self.entries = []\n"
+              "    def total(self):\n"
+              "        return sum(entry.amount for entry in self.entries if entry.cleared)\n"
+              "reader_for_the_statement_of_march = one\nclosing = march_reader.total() + carried_over\n")
+        << face << "\n"
+        << ledger;
   }
 }
 
