@@ -277,6 +277,13 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
     return witness ? at : kNaN;
   };
   const auto close = [&](std::size_t end) {
+    // A run that opens below a gap may open at a rest, so its edge is known
+    // only at its end: a hang that stands on the cell grid of that edge is
+    // a line indented by spaces.
+    if (!std::isnan(hang) && end > start) {
+      const float cw = cell_width(lines[start].items.front());
+      if (!(cw > 0) || !hanging_step((hang - left) / cw)) hang = kNaN;
+    }
     if (std::isnan(hang) && end > start + 1) hang = one_step(end);
     for (std::size_t k = start; k < end; ++k) out[k] = hang;
   };

@@ -539,6 +539,19 @@ TEST(WrappedCodeLines, HangingIndentShownByOneStep) {
   EXPECT_EQ(hanging_rest_seam(row, "DEPOSIT s", mono_line({{"x = 1", 63}}, 688), "x = 1", hang, 540),
             std::nullopt)
       << "half a cell in: another step than the run's";
+  // A run that opens below a gap at a rest: the line at 20 cells after it
+  // is indented by spaces, which the closing brackets' edge shows.
+  {
+    const std::string odata = "\"@odata.type\":\"microsoft.graph.conditionalAccessEnumeratedTenants\",";
+    std::vector<TextLine> ls = {mono_line({{odata, hang}}, 700),
+                                mono_line({{"\"members\": [\"bd005e2a\"]", 60 + 20 * 6}}, 688)};
+    for (int cells = 16; cells >= 0; cells -= 4)
+      ls.push_back(mono_line({{"}", 60.0f + 6.0f * cells}}, 676.0f - 12.0f * static_cast<float>(ls.size() - 2)));
+    std::vector<std::string> plains;
+    for (const auto& l : ls) plains.push_back(l.items.front().text);
+    for (float x : hanging_code_runs(ls, plains, std::vector<float>(ls.size(), 540.0f)))
+      EXPECT_TRUE(std::isnan(x)) << x;
+  }
   const TextLine across = mono_line({{"let html =", 60}, {"res.send(html)", 330}}, 700);
   EXPECT_EQ(hanging_rest_seam(across, "let html = res.send(html)", rest, "$2,400.00", hang, 300),
             std::nullopt)
