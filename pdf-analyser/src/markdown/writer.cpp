@@ -251,6 +251,9 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
   for (const auto& [p, list] : regions) {
     for (const auto& r : list) charts[p].push_back({r.x0, r.y0, r.x1, r.y1});
   }
+  // A page whose table joined the previous page's still has that table's
+  // hole in its text: its reading order is the one of a page with a table.
+  const auto with_tables = table_pages(found.tables);
   {
     auto repeated = merge_continued_tables(found.tables, remaining);
     std::sort(repeated.begin(), repeated.end());
@@ -264,8 +267,8 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
       remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(w), remaining.end());
     }
   }
-  std::vector<TextLine> lines = order_assembled_pages(
-      std::move(remaining), splits, line_values, table_pages(found.tables), regions, charts, image_rects);
+  std::vector<TextLine> lines = order_assembled_pages(std::move(remaining), splits, line_values, with_tables,
+                                                      regions, charts, image_rects);
   if (sw.remove_furniture && !lines.empty()) {
     std::vector<TextLine> before;
     if (removed_furniture) before = lines;
