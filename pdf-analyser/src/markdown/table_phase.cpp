@@ -2147,7 +2147,8 @@ std::set<std::uint32_t> table_pages(const PageBlocks& tables) {
   return out;
 }
 
-std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining) {
+std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining,
+                                                std::set<std::uint32_t>* beside_pages) {
   // The text left on each page, page-number tokens aside: a table goes on
   // over a page break when nothing stands below it on its page and nothing
   // above its continuation on the next.
@@ -2277,6 +2278,7 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
         if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
       }
       repeated_header.insert(repeated_header.end(), header_above.begin(), header_above.end());
+      if (beside && beside_pages) beside_pages->insert(q);
       foot_crossed = false;
       beside = false;
       const bool goes_on = tables[q].size() == 1 && last_table(q, foot_crossed) == f;
