@@ -575,10 +575,36 @@ std::vector<TextLine> strip_small_document(std::vector<TextLine> lines) {
       }
       return true;
     };
-    if (auto top = detect_edge_furniture(lines, texts, thr, body, idx); top && !own_text(*top))
+    // Figures with no words that hold more numbers than a folio ("3",
+    // "3 / 10") do (a print date and time) and that no other page repeats
+    // are the page's own: nothing shows them to be furniture.
+    const auto own_figures = [&](const std::vector<std::size_t>& block) {
+      std::string t;
+      for (std::size_t i : block) t += texts[i] + ' ';
+      if (text::has_alpha(t)) return false;
+      std::size_t numbers = 0;
+      bool in_number = false;
+      for (const char c : t) {
+        const bool digit = c >= '0' && c <= '9';
+        numbers += digit && !in_number;
+        in_number = digit;
+      }
+      if (numbers <= 2) return false;
+      const auto repeated = [&](std::size_t i) {
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+          if (lines[j].page != p && text::trim(texts[j]) == text::trim(texts[i])) return true;
+        }
+        return false;
+      };
+      return !std::all_of(block.begin(), block.end(), repeated);
+    };
+    const auto furniture = [&](const std::vector<std::size_t>& block) {
+      return !own_text(block) && !own_figures(block);
+    };
+    if (auto top = detect_edge_furniture(lines, texts, thr, body, idx); top && furniture(*top))
       removal.insert(top->begin(), top->end());
     std::vector<std::size_t> rev(idx.rbegin(), idx.rend());
-    if (auto bottom = detect_edge_furniture(lines, texts, thr, body, rev); bottom && !own_text(*bottom))
+    if (auto bottom = detect_edge_furniture(lines, texts, thr, body, rev); bottom && furniture(*bottom))
       removal.insert(bottom->begin(), bottom->end());
   }
   if (removal.empty()) return lines;

@@ -141,6 +141,7 @@ struct PageBlock {
   std::optional<SideBySide> side_by_side = std::nullopt;
   std::optional<float> bottom = std::nullopt;  // a table's lowest row
   std::vector<float> columns = {};             // a table's column starts
+  std::optional<float> right = std::nullopt;   // a table's right edge
 };
 using PageBlocks = std::map<std::uint32_t, std::vector<PageBlock>>;
 // Drops the page-number lines that stand at the head or the foot of their

@@ -653,10 +653,16 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& foun
     if (low == out.bottom.end() || table.rows.back() < low->second.y)
       out.bottom[page] = {table.rows.back(), table.columns, table.cells[0]};
   }
+  std::optional<float> right;
+  for (const auto i : table.item_indices) {
+    const TextItem* it = item_of(i);
+    if (it && std::isfinite(it->x) && std::isfinite(it->width))
+      right = std::max(right.value_or(it->x), it->x + std::max(it->width, 0.0f));
+  }
   out.tables[page].push_back({std::move(markdown), table.rows.empty() ? 0.0f : table.rows[0],
                               table.columns.empty() ? 0.0f : table.columns[0], std::nullopt,
                               table.rows.empty() ? std::nullopt : std::optional<float>(table.rows.back()),
-                              table.columns});
+                              table.columns, right});
   return true;
 }
 
@@ -2334,12 +2340,15 @@ class MarginRepeats {
 // A continuation keeps its table's columns: as many, starting where they
 // did. Starts read from the text move with a column set right or centred
 // (a header word over narrower figures), so one column may stand off.
-bool same_column_starts(const std::vector<float>& a, const std::vector<float>& b) {
+// With `shifted`, the columns may start elsewhere on the page (another
+// column of the text) but keep their widths.
+bool same_column_starts(const std::vector<float>& a, const std::vector<float>& b, bool shifted = false) {
   constexpr float kTolerance = 6.0f;
   if (a.empty() || a.size() != b.size()) return false;
+  const float shift = shifted ? b.front() - a.front() : 0.0f;
   std::size_t off = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) off += !(std::fabs(a[i] - b[i]) <= kTolerance);
-  return off == 0 || (off == 1 && a.size() >= 2);
+  for (std::size_t i = 0; i < a.size(); ++i) off += !(std::fabs(a[i] + shift - b[i]) <= kTolerance);
+  return off == 0 || (!shifted && off == 1 && a.size() >= 2);
 }
 
 }  // namespace
@@ -2357,7 +2366,8 @@ std::set<std::uint32_t> table_pages(const PageBlocks& tables) {
   return out;
 }
 
-std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining) {
+std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining,
+                                                std::set<std::uint32_t>* beside_pages) {
   // The text left on each page, page-number tokens aside: a table goes on
   // over a page break when nothing stands below it on its page and nothing
   // above its continuation on the next.
@@ -2370,6 +2380,17 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
   const MarginRepeats furniture(remaining);
   std::vector<std::size_t> repeated_header;
   std::set<std::string> header_cells;  // of the run being built
+  // Text below a table in a column of its own to the table's left is read
+  // before it, text above its continuation in a column to its right after
+  // it: the table goes on from the page's last column to the next's first.
+  bool beside = false;
+  const auto left_of = [&](std::size_t n, const PageBlock& b) {
+    const auto& it = remaining[n];
+    return !b.columns.empty() && it.x + std::max(it.width, 0.0f) < b.columns.front() - 6.0f;
+  };
+  const auto right_of = [&](std::size_t n, const PageBlock& b) {
+    return b.right && remaining[n].x > *b.right + 6.0f;
+  };
   // The page's lowest table when nothing is set below it.
   const auto last_table = [&](std::uint32_t p, bool& crossed) -> std::optional<std::size_t> {
     const auto& list = tables[p];
@@ -2384,8 +2405,13 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
     if (!list[k].bottom) return std::nullopt;
     for (std::size_t n : at->second) {
       if (!(remaining[n].y < bottom - 2)) continue;
-      if (!furniture.contains(n, true)) return std::nullopt;
-      crossed = true;
+      if (furniture.contains(n, true)) {
+        crossed = true;
+      } else if (left_of(n, list[k])) {
+        beside = true;
+      } else {
+        return std::nullopt;
+      }
     }
     return k;
   };
@@ -2407,6 +2433,10 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
           crossed = true;
           continue;
         }
+        if (right_of(n, list[k])) {
+          beside = true;
+          continue;
+        }
         if (!header_cells.contains(tables::escape_cell_text(text::trim(remaining[n].text))))
           return std::nullopt;
         header_above.push_back(n);
@@ -2420,6 +2450,7 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
   while (i < pages.size()) {
     const std::uint32_t p = pages[i];
     bool foot_crossed = false;
+    beside = false;
     const auto k = last_table(p, foot_crossed);
     const std::size_t c = k ? table_column_count(tables[p][*k].markdown) : 0;
     if (c == 0) {
@@ -2455,13 +2486,20 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
           ((lines[0] != header && header_above.empty()) ||
            !same_column_starts(tables[p][*k].columns, tables[q][*f].columns)))
         break;
+      // From a page's last column to the next page's first: the header
+      // repeated over columns as wide as before.
+      if (beside &&
+          (lines[0] != header || !same_column_starts(tables[p][*k].columns, tables[q][*f].columns, true)))
+        break;
       // A repeated header goes; a first row that differs is data and stays.
       if (lines[0] != header) tail += std::string(lines[0]) + "\n";
       for (std::size_t r = 2; r < lines.size(); ++r) {
         if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
       }
       repeated_header.insert(repeated_header.end(), header_above.begin(), header_above.end());
+      if (beside && beside_pages) beside_pages->insert(q);
       foot_crossed = false;
+      beside = false;
       const bool goes_on = tables[q].size() == 1 && last_table(q, foot_crossed) == f;
       tables[q].erase(tables[q].begin() + static_cast<std::ptrdiff_t>(*f));
       if (tables[q].empty()) tables.erase(q);

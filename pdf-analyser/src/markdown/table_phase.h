@@ -120,8 +120,11 @@ std::size_t table_column_count(std::string_view markdown);
 // Joins a table that goes on over the next pages into its first page's
 // entry. `remaining` are the text items no table took over.
 // Returns the positions in `remaining` of the text that repeats a joined
-// table's header above its continuation; the caller drops it.
-std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining);
+// table's header above its continuation; the caller drops it. `beside`
+// gets the pages whose continuation came from the previous page's last
+// column, text of other columns beside the pieces.
+std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining,
+                                                std::set<std::uint32_t>* beside = nullptr);
 std::set<std::uint32_t> table_pages(const PageBlocks& tables);
 
 }  // namespace pagesift::markdown

@@ -251,8 +251,12 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
   for (const auto& [p, list] : regions) {
     for (const auto& r : list) charts[p].push_back({r.x0, r.y0, r.x1, r.y1});
   }
+  // A page in columns whose table joined the previous page's last column
+  // still has that table's hole atop its first column: its reading order
+  // is the one of a page with a table.
+  std::set<std::uint32_t> beside;
   {
-    auto repeated = merge_continued_tables(found.tables, remaining);
+    auto repeated = merge_continued_tables(found.tables, remaining, &beside);
     std::sort(repeated.begin(), repeated.end());
     if (!repeated.empty()) {
       std::size_t w = 0;
@@ -264,8 +268,10 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
       remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(w), remaining.end());
     }
   }
-  std::vector<TextLine> lines = order_assembled_pages(
-      std::move(remaining), splits, line_values, table_pages(found.tables), regions, charts, image_rects);
+  auto with_tables = table_pages(found.tables);
+  with_tables.insert(beside.begin(), beside.end());
+  std::vector<TextLine> lines = order_assembled_pages(std::move(remaining), splits, line_values, with_tables,
+                                                      regions, charts, image_rects);
   if (sw.remove_furniture && !lines.empty()) {
     std::vector<TextLine> before;
     if (removed_furniture) before = lines;

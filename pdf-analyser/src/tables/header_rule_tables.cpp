@@ -79,8 +79,12 @@ bool is_marker(std::string_view t) {
   }
   if (t.size() >= 2 && t.size() <= 4 && (t.back() == '.' || t.back() == ')')) {
     const auto body = t.substr(0, t.size() - 1);
-    return std::all_of(body.begin(), body.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+    const auto digits = [](char c) { return c >= '0' && c <= '9'; };
+    const auto roman = [](char c) { return c == 'i' || c == 'v' || c == 'x'; };
+    // A letter or a roman numeral counts items; a short word with its stop
+    // ("now.", "etc.") ends a cell's last line.
+    return std::all_of(body.begin(), body.end(), digits) || std::all_of(body.begin(), body.end(), roman) ||
+           (body.size() == 1 && body[0] >= 'a' && body[0] <= 'z');
   }
   return false;
 }

@@ -439,6 +439,28 @@ TEST(TablePhaseDocuments, TableRunningOnUnderPageFurnitureIsOneTable) {
   }
 }
 
+// Two columns: a table closing page 1's right column goes on atop page 2's
+// left one under its repeated header, the left column's prose beside it
+// and the right column's over its continuation read before and after it.
+TEST(TablePhaseDocuments, TableRunningOnIntoTheNextPagesFirstColumnIsOneTable) {
+  for (const char* face : {"noto_serif", "dejavu_sans", "noto_sans"}) {
+    const std::string f = face;
+    const auto md = convert_fixture("continued/next_column_runs_on_" + f + ".pdf");
+    const auto runs_on = tables_of(md);
+    ASSERT_EQ(runs_on.size(), 1u) << face << "\n" << md;
+    ASSERT_EQ(runs_on[0].size(), 61u) << face;
+    for (std::size_t r = 1; r < runs_on[0].size(); ++r)
+      EXPECT_EQ(runs_on[0][r][0], "Quay " + std::to_string(r)) << face;
+    for (const char* apart : {"next_column_other_table", "next_column_other_widths"}) {
+      const auto other = convert_fixture("continued/" + std::string(apart) + "_" + f + ".pdf");
+      const auto found = tables_of(other);
+      ASSERT_EQ(found.size(), 2u) << apart << " " << face << "\n" << other;
+      EXPECT_EQ(found[0].size(), 6u) << apart << " " << face;
+      EXPECT_EQ(found[1].size(), 6u) << apart << " " << face;
+    }
+  }
+}
+
 TEST(TablePhaseMerge, AContinuationWithoutARepeatedHeaderKeepsItsFirstRow) {
   PageBlocks t;
   t[1].push_back({pipe({"|A|B|C|", "|1|2|3|"}), 700, 72});

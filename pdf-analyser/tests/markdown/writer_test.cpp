@@ -362,8 +362,9 @@ TEST(Furniture, EdgePageNumbersByTheirPlace) {
   for (const auto& c : cases) EXPECT_EQ(drop_edge_page_numbers(c.lines, c.tables).size(), c.kept) << c.what;
 }
 
-// A small line set apart at the foot of a short document: a sentence that
-// no other page repeats stays; a short note, or a head naming its page, goes.
+// A small line set apart at the foot of a short document: a sentence or a
+// print date that no other page repeats stays; a short note, a folio, or a
+// head naming its page, goes.
 TEST(Furniture, SmallDocumentKeepsAFootSentenceOfItsOwn) {
   struct Case {
     const char* foot;
@@ -377,6 +378,10 @@ TEST(Furniture, SmallDocumentKeepsAFootSentenceOfItsOwn) {
       {"Archive copy of the scanned report, page 1", 1, true},
       {"Archive copy of the scanned report, page 1", 2, false},
       {"Archive copy of the scanned report, page 6", 1, false},
+      {"01/08/2013 12:56:45", 1, true},
+      {"01/08/2013 12:56:45", 2, false},
+      {"- 3 -", 1, false},
+      {"3 / 10", 1, false},
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines;

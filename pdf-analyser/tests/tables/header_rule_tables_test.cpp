@@ -96,6 +96,21 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
          p.items.push_back(item("item", 108, 640, 0, 12));
        },
        kPlain},
+      {"an indented letter marker ends the table",
+       [](Page& p) {
+         p.items.push_back(item("b.", 84, 640, 0, 12));
+         p.items.push_back(item("item", 108, 640, 0, 12));
+       },
+       kPlain},
+      {"an indented roman numeral marker ends the table",
+       [](Page& p) {
+         p.items.push_back(item("iv.", 84, 640, 0, 12));
+         p.items.push_back(item("item", 108, 640, 0, 12));
+       },
+       kPlain},
+      {"a cell's last word and its stop alone on the wrapped line stay in the row",
+       [](Page& p) { p.items.push_back(item("now.", 200, 646, 0, 12)); },
+       {{"Key", "Value"}, {"alpha", "one"}, {"beta", "two now."}}},
       {"the next table's header over its own rule ends it",
        [](Page& p) {
          p.items.push_back(item("Code", 72, 610, 0, 12));
