@@ -354,7 +354,8 @@ std::string repair_hyphenation(const std::string& input, bool justified) {
         continue;
       }
       std::string pass1 = replace_each(line, p.marked_break, 5, [&](const std::vector<std::string_view>& g) {
-        if (inside_code_span(line, static_cast<std::size_t>(g[0].data() - line.data()))) return std::string(g[0]);
+        if (inside_code_span(line, static_cast<std::size_t>(g[0].data() - line.data())))
+          return std::string(g[0]);
         std::string closing(g[3]);
         for (std::size_t k; (k = closing.find("</")) != std::string::npos;) closing.replace(k, 2, "<");
         if (closing != g[4]) return std::string(g[0]);
@@ -365,7 +366,8 @@ std::string repair_hyphenation(const std::string& input, bool justified) {
         // Code is never hyphenated by the typesetter: a code span wrapped
         // after its own hyphen keeps it, and the wrap's space goes.
         if (inside_code_span(joined, static_cast<std::size_t>(g[0].data() - joined.data())))
-          return std::string(g[1]) + (g[2] == "\xC2\xAD" ? std::string("-") : std::string(g[2])) + std::string(g[3]);
+          return std::string(g[1]) + (g[2] == "\xC2\xAD" ? std::string("-") : std::string(g[2])) +
+                 std::string(g[3]);
         return mend(g[1], g[2], g[3], g[0], authors);
       });
     }

@@ -546,7 +546,8 @@ TEST(WrappedCodeLines, HangingIndentShownByOneStep) {
     std::vector<TextLine> ls = {mono_line({{odata, hang}}, 700),
                                 mono_line({{"\"members\": [\"bd005e2a\"]", 60 + 20 * 6}}, 688)};
     for (int cells = 16; cells >= 0; cells -= 4)
-      ls.push_back(mono_line({{"}", 60.0f + 6.0f * cells}}, 676.0f - 12.0f * static_cast<float>(ls.size() - 2)));
+      ls.push_back(
+          mono_line({{"}", 60.0f + 6.0f * cells}}, 676.0f - 12.0f * static_cast<float>(ls.size() - 2)));
     std::vector<std::string> plains;
     for (const auto& l : ls) plains.push_back(l.items.front().text);
     for (float x : hanging_code_runs(ls, plains, std::vector<float>(ls.size(), 540.0f)))
