@@ -89,6 +89,12 @@ TEST(LineText, SizeAndHyphenJoins) {
   EXPECT_TRUE(space_between_items(at(0, 15, "The"), at(17.5, 8, "-c"), "The", 0));
   EXPECT_FALSE(space_between_items(at(0, 30, "word"), at(31, 5, ","), "word", 0));
   EXPECT_TRUE(space_between_items(at(0, 30, "two"), at(40, 30, "words"), "two", 0));
+  // A drawn bullet stands apart from its item's text however close the
+  // print sets it (a code span opening with a quote).
+  TextItem drawn = at(0, 4, "\u2022");
+  drawn.drawn_mark = true;
+  EXPECT_TRUE(space_between_items(drawn, at(4.5, 30, "'all'"), "\u2022", 0));
+  EXPECT_FALSE(space_between_items(drawn, at(4.5, 30, " 'all'"), "\u2022", 0));
   // Runs of two sizes an em or more apart are two words: a label and the
   // larger value beside it, a little off its baseline.
   TextItem label = at(0, 85, "Customer name");

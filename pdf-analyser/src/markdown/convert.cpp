@@ -1711,7 +1711,8 @@ struct LineWriter {
     role_level = heading_role_level(role);
     heading_role = role_level && !facts.suppressed.contains(*role_level);
     // A line in a code face one pitch under an item's line of text that
-    // broke before its first word is that item's text wrapped; a listing in an item is
+    // broke before its first word, and led by no bullet of its own, is that
+    // item's text wrapped; a listing in an item is
     // set apart by its margin or goes on in more code lines, and a listing's
     // line that reads as an item goes on in the listing.
     const auto code_follows = [&] {
@@ -1721,7 +1722,7 @@ struct LineWriter {
     const bool wraps_item = list_open && item_marker_x && !code_open && list_x_known && list_x - 5 <= x &&
                             x <= list_x + 50 && gap > 0 && gap <= 1.8f * largest_size(line) && li > 0 &&
                             broke_before_next(li - 1) && !is_code_line(lines[li - 1].items) &&
-                            !code_follows();
+                            !starts_with_bullet(plains[li]) && !code_follows();
     code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
                 (!heading_role && sw.detect_code && !wraps_item &&
                  (code_open || !paragraph_open || introduces_code()) &&

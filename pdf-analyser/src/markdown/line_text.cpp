@@ -125,6 +125,9 @@ void mark_hyphen_before_space(std::string& written) {
 
 bool space_between_items(const TextItem& previous, const TextItem& next, const std::string& written,
                          float join_reference) {
+  // A drawn list bullet stands apart from its item's text, whatever face
+  // the text is set in.
+  if (previous.drawn_mark) return !next.text.starts_with(' ');
   const JoinDecision decision = script_join_decision(previous, next, written, next.text).decision;
   if (decision == JoinDecision::Join) return false;
   if (decision == JoinDecision::Separate) return true;
