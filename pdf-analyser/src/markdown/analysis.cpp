@@ -161,15 +161,23 @@ float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
   // The step from prose into a listing or out of it is a block's margin, not
   // a line's leading: a page with its listings read in place would otherwise
   // take its margins for the pitch and join its paragraphs.
+  // An item whose text is code is written as an item, but its lines are
+  // spaced as a listing's: its marker does not count here.
+  const auto lone_marker = [](const TextItem& it) {
+    const auto t = text::trim(it.text);
+    return it.drawn_mark || t == "\u2022" || t == "\u25E6" || t == "\u25AA" || t == "\u2023" ||
+           t == "\u2610" || t == "\u2611" || t == "\u2612";
+  };
   std::vector<char> code(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // Only a line with an item in a code face or spread to a pitch can be code.
-    const auto& items = lines[i].items;
-    code[i] = std::any_of(items.begin(), items.end(),
-                          [](const TextItem& it) {
-                            return it.monospace == kSpacedToPitch || is_monospace_font(it.font);
-                          }) &&
-              is_code_line(items);
+    const auto& all = lines[i].items;
+    const bool marked = all.size() >= 2 && lone_marker(all.front());
+    const bool coded = std::any_of(all.begin() + (marked ? 1 : 0), all.end(), [](const TextItem& it) {
+      return it.monospace == kSpacedToPitch || is_monospace_font(it.font);
+    });
+    code[i] = coded &&
+              (marked ? is_code_line(std::vector<TextItem>(all.begin() + 1, all.end())) : is_code_line(all));
   }
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     widest = std::max(widest, width(lines[i]));

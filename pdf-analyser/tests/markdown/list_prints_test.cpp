@@ -108,5 +108,24 @@ TEST(ListPrints, TaskListsPrintedByABrowser) {
   }
 }
 
+// Items whose text is code are spaced as a listing's lines: on a page of
+// one-line paragraphs between such items they do not set the text's pitch,
+// so each "Type:" line stays a paragraph of its own (Writer's and
+// Chromium's prints, two faces each).
+TEST(ListPrints, ItemsOfCodeLeaveTheParagraphsApart) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "chromium-serif", "chromium-sans"}) {
+    const std::string name = std::string("prints/emitter.") + print + ".pdf";
+    const std::string md = convert(name);
+    std::size_t types = 0;
+    for (std::size_t at = md.find("\n**Type:**"); at != std::string::npos;
+         at = md.find("\n**Type:**", at + 1))
+      ++types;
+    EXPECT_EQ(types, 9u) << name << "\n" << md;
+    for (const char* l : {"**Type:** string",
+                          "Deprecated DO NOT USE. Use built-in emitter-output-dir instead", "- openapi.yaml"})
+      EXPECT_TRUE(has_line(md, l)) << name << ": " << l << "\n" << md;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
