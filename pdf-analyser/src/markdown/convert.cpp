@@ -2050,7 +2050,23 @@ struct LineWriter {
     if (continuation_geom && gap < 7 * body && gap <= T && !code_line && !list_text &&
         !has_dot_leaders(plain) && !(form_item && x < list_x + 2 && !wraps_under_mark)) {
       if (out.ends_with('\n')) out.pop_back();
-      out += join_space(display) + display + "\n";
+      // Code is never hyphenated: code wrapped after a hyphen of its own
+      // goes on with no space, so the hyphen stays.
+      const auto in_code_face = [](const TextItem& it) {
+        return it.monospace == 1 || is_monospace_font(it.font);
+      };
+      const bool code_hyphen_wrap = li > 0 && !lines[li - 1].items.empty() && !line.items.empty() &&
+                                    in_code_face(lines[li - 1].items.back()) &&
+                                    in_code_face(line.items.front()) &&
+                                    text::trim_end(lines[li - 1].items.back().text).ends_with('-') &&
+                                    text::trim_end(out).ends_with('-');
+      if (code_hyphen_wrap) {
+        while (out.ends_with(' ')) out.pop_back();
+        out += text::trim_start(display);
+      } else {
+        out += join_space(display) + display;
+      }
+      out += "\n";
       return true;
     }
     return false;

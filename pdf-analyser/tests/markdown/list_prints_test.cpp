@@ -127,5 +127,19 @@ TEST(ListPrints, ItemsOfCodeLeaveTheParagraphsApart) {
   }
 }
 
+// An item's code wrapped after a hyphen of its own rejoins with the hyphen
+// and no space: code is never hyphenated (two-column prints, three faces).
+TEST(ListPrints, CodeWrappedAtItsHyphenKeepsIt) {
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string name = std::string("prints/methods.chromium-2col-") + face + ".pdf";
+    const std::string md = convert(name);
+    std::size_t kept = 0;
+    const std::string line = "  - params: \\[\"&lt;32-byte-hex-public-key>\", \"&lt;optional-reason>\"\\]";
+    for (std::size_t at = md.find(line); at != std::string::npos; at = md.find(line, at + 1)) ++kept;
+    EXPECT_EQ(kept, 4u) << name << "\n" << md;
+    EXPECT_EQ(md.find("publickey"), std::string::npos) << name << "\n" << md;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
