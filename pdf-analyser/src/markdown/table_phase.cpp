@@ -1357,28 +1357,92 @@ bool is_numbered_heading_list_over_code(const Candidate& c) {
   return rest.cells.size() >= 2 && is_numbered_heading_list(rest);
 }
 
-// Numbered headings with nothing between them (their pictures left out):
-// each row a bold section number ("1.1.2") and a short bold title. A
-// table's rows of clause numbers are set in the text's weight.
-bool is_numbered_heading_run(const Candidate& c) {
-  const Table& t = c.table;
-  if (t.cells.size() < 2 || c.items.empty()) return false;
-  const bool bold = std::all_of(c.items.begin(), c.items.end(), [](const TextItem& it) {
-    // A symbol (an emoji after a title) comes from a face of its own.
-    return !text::has_alpha(it.text) || it.bold || (it.font_weight && *it.font_weight >= 600);
+// Every item in one colour that is not the text's black.
+bool in_one_colour(const std::vector<TextItem>& items) {
+  if (items.empty() || !items.front().fill_colour || *items.front().fill_colour == Rgb{0, 0, 0}) return false;
+  return std::all_of(items.begin(), items.end(),
+                     [&](const TextItem& it) { return it.fill_colour == items.front().fill_colour; });
+}
+
+// A heading's face on every item with a letter (on every item when none
+// has one): bold, or italic in a colour of its own, as Writer sets its
+// lower heading levels.
+bool in_heading_face(const std::vector<TextItem>& items) {
+  const bool lettered =
+      std::any_of(items.begin(), items.end(), [](const TextItem& it) { return text::has_alpha(it.text); });
+  std::vector<TextItem> faced;
+  // A symbol (an emoji after a title) comes from a face of its own.
+  std::copy_if(items.begin(), items.end(), std::back_inserter(faced),
+               [&](const TextItem& it) { return !lettered || text::has_alpha(it.text); });
+  if (faced.empty()) return false;
+  const bool bold = std::all_of(faced.begin(), faced.end(), [](const TextItem& it) {
+    return it.bold || (it.font_weight && *it.font_weight >= 600);
   });
-  if (!bold) return false;
-  for (const auto& row : t.cells) {
-    std::size_t at = 0;
-    while (at < row.size() && text::trim(row[at]).empty()) ++at;
-    if (at == row.size()) return false;
-    const auto number = text::trim(row[at]);
-    if (!is_section_number(number, kHeadingLevels) || number.find('.') == std::string_view::npos ||
-        number.find('.') + 1 >= number.size())
-      return false;
-    std::string title;
-    for (std::size_t k = at + 1; k < row.size(); ++k) title += " " + row[k];
-    if (!text::has_alpha(title) || text::word_count(title) > 12) return false;
+  const bool italic = std::all_of(faced.begin(), faced.end(), [](const TextItem& it) { return it.italic; });
+  return bold || (italic && in_one_colour(faced));
+}
+
+// A row read as a numbered heading: a section number with a point inside
+// ("1.1.2") and a title of at most 12 words. A title of figures alone (a
+// version and its date) is a heading's only when set apart from the text.
+bool is_numbered_title_row(const std::vector<std::string>& row, bool apart) {
+  std::size_t at = 0;
+  while (at < row.size() && text::trim(row[at]).empty()) ++at;
+  if (at == row.size()) return false;
+  const auto number = text::trim(row[at]);
+  if (!is_section_number(number, kHeadingLevels) || number.find('.') == std::string_view::npos ||
+      number.find('.') + 1 >= number.size())
+    return false;
+  std::string title;
+  for (std::size_t k = at + 1; k < row.size(); ++k) title += " " + row[k];
+  if (text::word_count(title) > 12 || text::trim(title).empty()) return false;
+  return text::has_alpha(title) || apart;
+}
+
+// Figures alone make a heading's title when set apart from the text: larger
+// than it, or in a colour of their own.
+bool set_apart(const std::vector<TextItem>& items, float body) {
+  if (items.empty()) return false;
+  return in_one_colour(items) ||
+         (body > 0 && std::all_of(items.begin(), items.end(),
+                                  [&](const TextItem& it) { return it.font_size >= 1.1f * body; }));
+}
+
+// Numbered headings with nothing between them (their pictures left out):
+// each row a section number ("1.1.2") and a short title, in a heading's
+// face. A table's rows of clause numbers are set in the text's.
+bool is_numbered_heading_run(const Candidate& c, float body) {
+  const Table& t = c.table;
+  if (t.cells.size() < 2 || c.items.empty() || !in_heading_face(c.items)) return false;
+  const bool apart = set_apart(c.items, body);
+  return std::all_of(t.cells.begin(), t.cells.end(),
+                     [&](const auto& row) { return is_numbered_title_row(row, apart); });
+}
+
+// A numbered heading between code blocks: every row a code line but the
+// headings', which are numbered, short and in a heading's face.
+bool is_numbered_heading_among_code(const Candidate& c, float body) {
+  const Table& t = c.table;
+  if (t.rows.size() != t.cells.size() || t.cells.size() < 2) return false;
+  std::vector<bool> code(t.cells.size(), false);
+  std::vector<TextItem> rest;
+  for (const auto& r : item_rows(c.items, index_list(c.items.size()))) {
+    auto line = row_items(c.items, r);
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < t.rows.size(); ++k) {
+      if (std::fabs(t.rows[k] - r.y) < std::fabs(t.rows[best] - r.y)) best = k;
+    }
+    const bool at_row = std::fabs(t.rows[best] - r.y) <= 0.5f * std::max(r.size, 1.0f);
+    if (at_row && is_code_line(line))
+      code[best] = true;
+    else
+      rest.insert(rest.end(), line.begin(), line.end());
+  }
+  const auto code_rows = static_cast<std::size_t>(std::count(code.begin(), code.end(), true));
+  if (code_rows == 0 || code_rows == t.cells.size() || !in_heading_face(rest)) return false;
+  const bool apart = set_apart(rest, body);
+  for (std::size_t k = 0; k < t.cells.size(); ++k) {
+    if (!code[k] && !is_numbered_title_row(t.cells[k], apart)) return false;
   }
   return true;
 }
@@ -1538,7 +1602,9 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (is_numbered_heading_list_over_code(c))
     return {Verdict::Reject, "numbered headings over lists and code"};
   if (lines_across_columns_left_out(c)) return {Verdict::Reject, "lines across its columns left out"};
-  if (is_numbered_heading_run(c)) return {Verdict::Reject, "numbered headings with nothing between"};
+  if (is_numbered_heading_run(c, body)) return {Verdict::Reject, "numbered headings with nothing between"};
+  if (is_numbered_heading_among_code(c, body))
+    return {Verdict::Reject, "a numbered heading between code lines"};
   if (repeats_one_line(t)) return {Verdict::Reject, "one line repeated down its rows"};
   if (one_cell_rows_between_underlines(c))
     return {Verdict::Reject, "one-cell rows under rules drawn only across"};

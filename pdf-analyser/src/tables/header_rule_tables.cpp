@@ -399,11 +399,15 @@ class Finder {
   // no label ending in a colon, comes less than half a row lower, and the
   // table goes on under it at the rows' own pitch. A line of a paragraph
   // under the table fills one column.
+  // A row left blank stands out the same way: the space of one more row
+  // (the pitch the first row showed) over the line.
   bool taller_row(const Rule& r, const std::vector<Group>& groups, const std::vector<Corridor>& corridors,
                   const std::vector<std::size_t>& body, std::size_t i, float gap, float first_gap,
                   bool loose_corner) const {
     const Line& l = lines_[i];
-    if (body.empty() || r.index == kNoRule || gap > 1.5f * first_gap || !inside(r, l)) return false;
+    const bool blank_row_over = std::fabs(gap - 2.0f * first_gap) <= 0.1f * first_gap;
+    if (body.empty() || r.index == kNoRule || (gap > 1.5f * first_gap && !blank_row_over) || !inside(r, l))
+      return false;
     if (l.members.empty() || column_of(corridors, items_[l.members.front()]) != 0 ||
         filled_columns(corridors, l) < 2)
       return false;
