@@ -1370,16 +1370,17 @@ bool in_one_colour(const std::vector<TextItem>& items) {
 bool in_heading_face(const std::vector<TextItem>& items) {
   const bool lettered =
       std::any_of(items.begin(), items.end(), [](const TextItem& it) { return text::has_alpha(it.text); });
-  std::vector<TextItem> faced;
-  // A symbol (an emoji after a title) comes from a face of its own.
-  std::copy_if(items.begin(), items.end(), std::back_inserter(faced),
-               [&](const TextItem& it) { return !lettered || text::has_alpha(it.text); });
-  if (faced.empty()) return false;
-  const bool bold = std::all_of(faced.begin(), faced.end(), [](const TextItem& it) {
-    return it.bold || (it.font_weight && *it.font_weight >= 600);
-  });
-  const bool italic = std::all_of(faced.begin(), faced.end(), [](const TextItem& it) { return it.italic; });
-  return bold || (italic && in_one_colour(faced));
+  std::vector<TextItem> italic;
+  std::size_t seen = 0;
+  for (const auto& it : items) {
+    // A symbol (an emoji after a title) comes from a face of its own.
+    if (lettered && !text::has_alpha(it.text)) continue;
+    ++seen;
+    if (it.bold || (it.font_weight && *it.font_weight >= 600)) continue;
+    if (!it.italic) return false;
+    italic.push_back(it);
+  }
+  return seen > 0 && (italic.empty() || in_one_colour(italic));
 }
 
 // A row read as a numbered heading: a section number with a point inside

@@ -84,6 +84,11 @@ TEST(TableArbiter, WriterPrintsOfQuizzesAndStepsReadWithoutATable) {
       {"steps", "2. The selector is updated:\n   1. The NameManager calls",
        "a numbered list in a numbered list"},
       {"heads", "### 1.1.2 Silver Sponsors", "numbered headings with nothing between"},
+      // Writer's lower heading levels, italic in the headings' colour, and
+      // releases titled by their version alone.
+      {"headings", "*1.1.2.10 encode(…data) → {Promise.&lt;SerializedToken>}*\n*1.1.2.11 isJWE()*",
+       "numbered headings with nothing between"},
+      {"versions", "**0.3 5.29.0 (2025-08-20)**", "numbered headings with nothing between"},
   };
   for (const auto& c : cases) {
     bool recorded = false;
@@ -96,6 +101,24 @@ TEST(TableArbiter, WriterPrintsOfQuizzesAndStepsReadWithoutATable) {
       recorded = recorded || records.has(std::string("rejected: ") + c.reason);
     }
     EXPECT_TRUE(recorded) << c.source;
+  }
+}
+
+// A row left blank in a table: the rows under it stay in the table, each
+// row its own.
+TEST(TableArbiter, WriterPrintOfATableWithABlankRowKeepsItWhole) {
+  for (const char* face : {"", "-dejavu", "-sans"}) {
+    const std::string file = std::string("prints/quiz/blank_row.libreoffice") + face + ".pdf";
+    const std::string md = convert(file);
+    const auto first = md.substr(0, md.find("Every prop is optional."));
+    EXPECT_EQ(table_rows(first), 9u) << file << "\n" << md;
+    EXPECT_EQ(table_rows(md), 13u) << file << "\n" << md;
+    EXPECT_NE(
+        md.find("|onError|Function (optional)||Invokes on field errors. Receives the error message as its "
+                "argument.|"),
+        std::string::npos)
+        << file << "\n"
+        << md;
   }
 }
 
@@ -163,6 +186,31 @@ std::vector<TextItem> rows_of(const std::vector<std::vector<std::string>>& rows,
       items.push_back(it);
     }
   }
+  return items;
+}
+
+std::vector<TextItem> styled(std::vector<TextItem> items, bool bold, bool italic, std::optional<Rgb> fill) {
+  for (auto& it : items) {
+    it.bold = bold;
+    it.italic = italic;
+    it.fill_colour = fill;
+  }
+  return items;
+}
+
+// Import lines in a code face over and under a numbered heading, bold in
+// the headings' colour or in the text's face.
+std::vector<TextItem> with_code_round(bool heading) {
+  auto items = rows_of({{"@import", "\"kit/scss/base/_helpers\";"}}, {72, 125}, "DejaVuSansMono");
+  auto head = rows_of({{"1.3.3", "Import via LESS file:"}}, {72, 108});
+  for (auto& it : head) {
+    it.y -= 14;
+    if (heading) it = styled({it}, true, false, Rgb{0x4f, 0x81, 0xbd}).front();
+  }
+  auto code = rows_of({{"@import", "\"kit/less/base\";"}}, {72, 125}, "DejaVuSansMono");
+  for (auto& it : code) it.y -= 28;
+  items.insert(items.end(), head.begin(), head.end());
+  items.insert(items.end(), code.begin(), code.end());
   return items;
 }
 
@@ -371,6 +419,45 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
          return items;
        }(),
        nullptr},
+      // Headings' numbers and titles one under the other: Writer's lower
+      // levels italic in the headings' colour, releases whose titles are a
+      // version and a date. In the text's black they are a table's rows.
+      {"italic headings in their colour",
+       styled(rows_of({{"1.6.3.10", "encode(data)"},
+                       {"1.6.3.11", "isJWE()"},
+                       {"1.6.3.12", "resolveKeys()"},
+                       {"1.6.3.13", "serialize()"}},
+                      {72, 144}),
+              false, true, Rgb{0x4f, 0x81, 0xbd}),
+       "numbered headings with nothing between"},
+      {"italic calls in the text's black",
+       styled(rows_of({{"1.6.3.10", "encode(data)"},
+                       {"1.6.3.11", "isJWE()"},
+                       {"1.6.3.12", "resolveKeys()"},
+                       {"1.6.3.13", "serialize()"}},
+                      {72, 144}),
+              false, true, Rgb{0, 0, 0}),
+       nullptr},
+      {"releases under their numbers in the headings' colour",
+       styled(rows_of({{"0.28", "5.30.0 (2025-09-03)"},
+                       {"0.29", "5.29.0 (2025-08-20)"},
+                       {"0.30", "5.28.0 (2025-08-07)"},
+                       {"0.31", "5.27.0 (2025-07-23)"}},
+                      {72, 108}),
+              true, false, Rgb{0x4f, 0x81, 0xbd}),
+       "numbered headings with nothing between"},
+      {"bold versions in the text's black",
+       styled(rows_of({{"0.28", "5.30.0 (2025-09-03)"},
+                       {"0.29", "5.29.0 (2025-08-20)"},
+                       {"0.30", "5.28.0 (2025-08-07)"},
+                       {"0.31", "5.27.0 (2025-07-23)"}},
+                      {72, 108}),
+              true, false, std::nullopt),
+       nullptr},
+      // A code block's lines round a numbered heading; a step in the
+      // text's face between code lines is a table's row.
+      {"a numbered heading between code lines", with_code_round(true), "a numbered heading between code lines"},
+      {"a step between code lines", with_code_round(false), nullptr},
       // Marks in a column of their own beside code names: a table's.
       {"code names beside their marks",
        [] {

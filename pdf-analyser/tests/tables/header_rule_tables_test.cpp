@@ -118,6 +118,21 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
          p.lines.push_back({67, 605, 460, 605, 1});
        },
        kPlain},
+      // A row left blank sets the rows under it a row further down.
+      {"rows under a blank row stay in the table",
+       [](Page& p) {
+         p.items.push_back(item("gamma", 72, 620, 0, 12));
+         p.items.push_back(item("three", 200, 620, 0, 12));
+         p.items.push_back(item("delta", 72, 600, 0, 12));
+         p.items.push_back(item("four", 200, 600, 0, 12));
+       },
+       {{"Key", "Value"}, {"alpha", "one"}, {"beta", "two"}, {"gamma", "three"}, {"delta", "four"}}},
+      {"a paragraph a blank row's space under the table stays out",
+       [](Page& p) {
+         p.items.push_back(item("See the notes", 72, 620, 0, 12));
+         p.items.push_back(item("below.", 72, 600, 0, 12));
+       },
+       kPlain},
       {"a row set apart but lined up with the columns is left to other readers",
        [](Page& p) {
          p.items.push_back(item("gamma", 72, 630, 0, 12));

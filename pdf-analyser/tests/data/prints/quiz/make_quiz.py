@@ -3,19 +3,21 @@
 # styles set in DejaVu Sans and in Noto Sans (code keeps its face; the
 # default styles print in Noto Serif here):
 # NAME.libreoffice{,-dejavu,-sans}.pdf. Sources named in REPORTS are
-# printed with --number-sections, those ending in _rtl with dir=rtl. Run
-# with /usr/bin/python3 (python-docx); needs pandoc and soffice.
+# printed with --number-sections, those ending in _rtl with dir=rtl. Names
+# given on the command line print only those sources. Run with
+# /usr/bin/python3 (python-docx); needs pandoc and soffice.
 import glob
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 import docx
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FACES = {"": None, "-dejavu": "DejaVu Sans", "-sans": "Noto Sans"}
-REPORTS = {"quiz_report", "tables", "heads"}
+REPORTS = {"quiz_report", "tables", "heads", "headings", "versions"}
 
 
 def is_code_style(name):
@@ -25,7 +27,7 @@ def is_code_style(name):
 def main():
     for src in sorted(glob.glob(os.path.join(HERE, "*.md"))):
         name = os.path.splitext(os.path.basename(src))[0]
-        if name == "ORIGIN":
+        if name == "ORIGIN" or (sys.argv[1:] and name not in sys.argv[1:]):
             continue
         with tempfile.TemporaryDirectory() as tmp:
             plain = os.path.join(tmp, f"{name}.docx")
