@@ -764,8 +764,9 @@ bool is_right_marker(std::string_view t) {
 
 // A list in a list: the first column holds only the outer items' bullets,
 // alone, and the next the inner items' dashes (one row other text: the
-// outer item whose text follows its bullet). A table's column of dashes
-// for empty values has its row labels, not bullets, before it.
+// outer item whose text follows its bullet; two inner items are enough). A
+// table's column of dashes for empty values has its row labels, not
+// bullets, before it.
 bool is_nested_list(const std::vector<std::vector<std::string>>& cells,
                     const std::vector<std::size_t>& filled) {
   if (filled.size() < 3) return false;
@@ -780,7 +781,7 @@ bool is_nested_list(const std::vector<std::vector<std::string>>& cells,
     const bool dash = t == "\u2013" || t == "-" || t == "\u2014" || is_bullet_glyph(t);
     (dash ? dashes : other) += 1;
   }
-  return dashes >= 3 && other <= 1;
+  return dashes >= 2 && other <= 1;
 }
 
 // A list set in two columns whose markers stand apart on the side the
