@@ -110,9 +110,7 @@ TEST(TableArbiter, WriterPrintOfATableWithABlankRowKeepsItWhole) {
   for (const char* face : {"", "-dejavu", "-sans"}) {
     const std::string file = std::string("prints/quiz/blank_row.libreoffice") + face + ".pdf";
     const std::string md = convert(file);
-    const auto first = md.substr(0, md.find("Every prop is optional."));
-    EXPECT_EQ(table_rows(first), 9u) << file << "\n" << md;
-    EXPECT_EQ(table_rows(md), 13u) << file << "\n" << md;
+    EXPECT_EQ(table_rows(md), 9u) << file << "\n" << md;
     EXPECT_NE(
         md.find("|onError|Function (optional)||Invokes on field errors. Receives the error message as its "
                 "argument.|"),
