@@ -706,6 +706,31 @@ TEST(StructureFixtures, PrintedLateListingsReadInPlace) {
   }
 }
 
+// Listings whose comments in Chinese WeasyPrint takes from a fallback face,
+// painted after the page's text: each reads under the paragraph that opens
+// it, before the next heading.
+TEST(StructureFixtures, PrintedLateListingsWithFallbackTextReadInPlace) {
+  const std::vector<std::string> order = {"## \u57FA\u672C\u7528\u6CD5",
+                                          "docker build -t demo:latest",
+                                          "## \u591A\u9636\u6BB5\u6784\u5EFA",
+                                          "FROM golang:1.22 AS build",
+                                          "### \u8FD0\u884C",
+                                          "docker run -p 8080:80 demo",
+                                          "## \u6CE8\u610F\u4E8B\u9879"};
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans"}) {
+    const std::string name = fmt::format("prints/builder.{}.pdf", print);
+    const std::string md = convert_print(name);
+    EXPECT_TRUE(has(read_back(md).code, "FROM golang:1.22 AS build\nRUN go build -o app .\n")) << name << "\n"
+                                                                                               << md;
+    std::size_t at = 0;
+    for (const auto& part : order) {
+      const std::size_t found = md.find(part, at);
+      ASSERT_NE(found, std::string::npos) << name << ": " << part << "\n" << md;
+      at = found + part.size();
+    }
+  }
+}
+
 // Writer's numbered reports: a fourth-level number that its tab leaves set
 // against the title is parted from it ("1.1.1.1 Calibration"), and a
 // right-to-left heading, its number at the right, flush with the text's

@@ -26,7 +26,7 @@ pre,code{{font-family:"DejaVu Sans Mono",monospace;font-size:9.5pt}} pre{{white-
 FACES = {"serif": '"Noto Serif",serif', "sans": '"Liberation Sans",sans-serif'}
 # Sources printed by WeasyPrint alone, from the same HTML and in the same two
 # faces (NAME.weasyprint-serif.pdf, NAME.weasyprint-sans.pdf).
-WEASYPRINT_SOURCES = {"settings"}
+WEASYPRINT_SOURCES = {"settings", "builder"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
