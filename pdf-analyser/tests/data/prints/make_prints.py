@@ -44,7 +44,7 @@ CHROMIUM_SOURCES = {"links"}
 # Sources printed by Chromium alone as a numbered report (pandoc's page
 # background, numbers from counters before each heading, a running head), in
 # three faces: NAME.chromium-report-{serif,sans,dejavu}.pdf.
-REPORT_SOURCES = {"versions"}
+REPORT_SOURCES = {"versions", "checklist"}
 REPORT = """<style>
 body{counter-reset:h1}
 h1{counter-increment:h1;counter-reset:h2;break-before:page} h1:first-of-type{break-before:auto}
