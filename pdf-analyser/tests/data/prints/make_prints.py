@@ -85,26 +85,15 @@ def weasyprint(src, name, tmp, faces):
         run(["weasyprint", "-q", html, f"{HERE}/{name}.weasyprint-{key}.pdf"])
 
 
-def chromium_two_column(src, name, tmp):
+def chromium_layout(src, name, tmp, style, suffix):
     for key, face in TWO_COLUMN_FACES.items():
-        head = os.path.join(tmp, f"style-{key}.html")
+        head = os.path.join(tmp, f"{suffix}-{key}.html")
         with open(head, "w") as f:
-            f.write(STYLE.format(face=face) + TWO_COLUMN)
-        html = os.path.join(tmp, f"{name}-{key}.html")
+            f.write(STYLE.format(face=face) + style)
+        html = os.path.join(tmp, f"{name}-{suffix}-{key}.html")
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
-             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-2col-{key}.pdf", html])
-
-
-def chromium_report(src, name, tmp):
-    for key, face in TWO_COLUMN_FACES.items():
-        head = os.path.join(tmp, f"report-{key}.html")
-        with open(head, "w") as f:
-            f.write(STYLE.format(face=face) + REPORT)
-        html = os.path.join(tmp, f"{name}-report-{key}.html")
-        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
-        run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
-             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-report-{key}.pdf", html])
+             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-{suffix}-{key}.pdf", html])
 
 
 def libreoffice(src, name, tmp):
@@ -145,10 +134,10 @@ def main():
         name = os.path.splitext(os.path.basename(src))[0]
         with tempfile.TemporaryDirectory() as tmp:
             if two_column:
-                chromium_two_column(src, name, tmp)
+                chromium_layout(src, name, tmp, TWO_COLUMN, "2col")
                 continue
             if name in REPORT_SOURCES:
-                chromium_report(src, name, tmp)
+                chromium_layout(src, name, tmp, REPORT, "report")
                 continue
             if name in WEASYPRINT_SOURCES:
                 weasyprint(src, name, tmp, FACES)
