@@ -198,13 +198,14 @@ bool columns_hold_own_lines(const ColumnBounds& cols, const std::vector<const Te
       if (it->x < g - 2.0f && text::right_edge(*it) > g + 2.0f) across.push_back(text::baseline_key(*it));
     }
   }
+  std::sort(across.begin(), across.end(), text::total_lt);
   for (const auto& [left, right] : cols) {
     std::vector<float> ys;
     for (const auto* it : items) {
       if (!(it->x >= left - 2.0f && text::right_edge(*it) <= right + 2.0f)) continue;
       const float y = text::baseline_key(*it);
-      if (std::none_of(across.begin(), across.end(), [&](float a) { return std::fabs(a - y) < kSameLine; }))
-        ys.push_back(y);
+      const auto near = std::lower_bound(across.begin(), across.end(), y - kSameLine, text::total_lt);
+      if (near == across.end() || !(*near - y < kSameLine)) ys.push_back(y);
     }
     std::stable_sort(ys.begin(), ys.end(), text::total_gt);
     std::size_t rows = 0;
