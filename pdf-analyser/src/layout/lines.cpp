@@ -140,6 +140,46 @@ void order_stacked_runs(std::vector<TextItem>& items) {
   items = std::move(out);
 }
 
+bool monospace_run(const TextItem& it) { return it.monospace == 1 || it.monospace == kSpacedToPitch; }
+
+// East-Asian letters and spaces only: a monospace face lacks them, so a
+// listing's comment or label in Chinese or Japanese comes from a fallback
+// face.
+bool east_asian_run(const TextItem& it) {
+  bool any = false;
+  for (char32_t c : text::code_points(it.text)) {
+    if (c == ' ') continue;
+    if (!is_east_asian(c)) return false;
+    any = true;
+  }
+  return any;
+}
+
+// Items [begin, end) set as a listing: every run monospace, or East-Asian
+// text in a fallback face at the listing's size (prose around inline code
+// keeps the body's) on lines most of which hold monospace runs.
+bool monospace_block(const std::vector<TextItem>& items, std::size_t begin, std::size_t end) {
+  const auto mono_at = std::find_if(items.begin() + static_cast<std::ptrdiff_t>(begin),
+                                    items.begin() + static_cast<std::ptrdiff_t>(end), monospace_run);
+  if (mono_at == items.begin() + static_cast<std::ptrdiff_t>(end)) return false;
+  const float size = mono_at->font_size;
+  std::size_t lines = 0, mono_lines = 0;
+  bool mono = false;  // the current line holds a monospace run
+  for (std::size_t k = begin; k < end; ++k) {
+    if (!monospace_run(items[k]) &&
+        !(east_asian_run(items[k]) && std::fabs(items[k].font_size - size) <= 0.05f * size))
+      return false;
+    if (k == begin || std::fabs(items[k].y - items[k - 1].y) > kSameLine) {
+      mono_lines += mono;
+      mono = false;
+      ++lines;
+    }
+    mono = mono || monospace_run(items[k]);
+  }
+  mono_lines += mono;
+  return 2 * mono_lines > lines;
+}
+
 // A code block painted after the text below it (a browser paints a shaded
 // listing after the section it opens): where the stream jumps back up into
 // white that the text painted before leaves clear across the page, the
@@ -176,11 +216,8 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     // A block of lines of the same column: it starts where the lines on
     // either side of the white start (a code block's indent aside).
     float left = kInf;
-    bool code = true;
-    for (std::size_t k = begin; k < i; ++k) {
-      left = std::min(left, items[k].x);
-      code = code && (items[k].monospace == 1 || items[k].monospace == kSpacedToPitch);
-    }
+    for (std::size_t k = begin; k < i; ++k) left = std::min(left, items[k].x);
+    const bool code = monospace_block(items, begin, i);
     // The left edge of the line of out[k], among the items painted before.
     const auto line_start = [&](std::size_t k) {
       float x = kInf;

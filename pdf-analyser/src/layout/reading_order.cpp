@@ -186,6 +186,35 @@ bool continues_one_column(const Band& prev, const Band& band, const std::pair<fl
   return true;
 }
 
+// Every column holds lines of its own, set within it on rows that no item
+// runs across a gutter on: a column made of the ends of lines that run
+// across the gutter (long lines beside short ones, with a running head at
+// the right) is no column.
+bool columns_hold_own_lines(const ColumnBounds& cols, const std::vector<const TextItem*>& items) {
+  std::vector<float> across;
+  for (const auto* it : items) {
+    for (std::size_t k = 0; k + 1 < cols.size(); ++k) {
+      const float g = cols[k].second;
+      if (it->x < g - 2.0f && text::right_edge(*it) > g + 2.0f) across.push_back(text::baseline_key(*it));
+    }
+  }
+  std::sort(across.begin(), across.end(), text::total_lt);
+  for (const auto& [left, right] : cols) {
+    std::vector<float> ys;
+    for (const auto* it : items) {
+      if (!(it->x >= left - 2.0f && text::right_edge(*it) <= right + 2.0f)) continue;
+      const float y = text::baseline_key(*it);
+      const auto near = std::lower_bound(across.begin(), across.end(), y - kSameLine, text::total_lt);
+      if (near == across.end() || !(*near - y < kSameLine)) ys.push_back(y);
+    }
+    std::stable_sort(ys.begin(), ys.end(), text::total_gt);
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kSameLine;
+    if (rows < kMinColumnRows) return false;
+  }
+  return true;
+}
+
 // Horizontal cuts of a page; false when the page is not banded.
 bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduced,
                  const ColumnBounds& page_cols, std::uint32_t page, float value, bool rtl) {
@@ -289,7 +318,8 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
       for (const auto& it : band.items) {
         if (it.kind != ItemKind::Image) ptrs.push_back(&it);
       }
-      if (c.size() >= 2 && columns_have_prose(c, ptrs)) band.own = std::move(c);
+      if (c.size() >= 2 && columns_have_prose(c, ptrs) && columns_hold_own_lines(c, ptrs))
+        band.own = std::move(c);
     }
     band.cols = band.own;
   }

@@ -1422,7 +1422,7 @@ struct LineWriter {
     const float reach = line_reach(lines[i]);
     float edge = -kInf;
     for (const auto& [a, b] : page->second) {
-      if (a <= left + 1 && b >= reach - 1 && b > edge && b - a < 3 * (reach - left + 1)) edge = b;
+      if (a <= left + 1 && b >= reach - 1 && b > edge) edge = b;
     }
     if (!std::isfinite(edge)) return false;
     const TextItem& next = lines[i + 1].items.front();

@@ -124,8 +124,11 @@ TEST(GroupSingleColumn, CodeBlockPaintedAfterItsSectionReadsInPlace) {
 // above it, or at the top with lines below; a listing under a list item's
 // wrapped line (indented further) reads there; one that found no place
 // (beside lines), or a running foot painted first, stands in no later
-// listing's way. A lone row over one row, or a block whose neighbours
-// start far left of it (another column's), keeps the stream's order.
+// listing's way. A listing whose comments in Chinese come from a fallback
+// face at the listing's size reads in its white too. A lone row over one
+// row, a block whose neighbours start far left of it (another column's),
+// East-Asian prose at the body's size around inline code, or East-Asian
+// lines most of which hold no monospace run keep the stream's order.
 TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
   struct Case {
     const char* name;
@@ -137,6 +140,15 @@ TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
     it.monospace = 1;
     return it;
   };
+  // A run in a proportional face at the given size (a fallback face's).
+  const auto sized = [](std::string text, float x, float y, float size, bool monospace) {
+    TextItem it = item(std::move(text), x, y, 1, size);
+    it.monospace = monospace ? 1 : 0;
+    return it;
+  };
+  const std::vector<TextItem> prose = {item("Title", 57, 730), item("Setup", 57, 650),
+                                       item("Start it", 57, 620), item("Then", 57, 540),
+                                       item("End", 57, 520)};
   const Case cases[] = {
       {"install line under the title",
        {item("Title", 57, 730), item("Setup", 57, 650), item("Start it", 57, 620), item("Then", 57, 540),
@@ -166,6 +178,21 @@ TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
         item("Last", 57, 480), item("End", 57, 460)},
        {mono("beside", 300, 640), mono("run()", 60, 520)},
        {"Head", "Left", "Left", "Para", "run()", "Last", "End", "...", "beside"}},
+      {"comment in a fallback face",
+       prose,
+       {sized("## ", 60, 600, 8.5f, true), sized("\u6784\u5EFA", 78, 600, 8.5f, false),
+        sized("run()", 60, 588, 8.5f, true)},
+       {"Title", "Setup", "Start it", "## |\u6784\u5EFA", "run()", "Then", "End", "..."}},
+      {"prose around inline code",
+       prose,
+       {sized("\u8FD0\u884C", 60, 600, 10, false), sized("run()", 82, 600, 8.5f, true),
+        sized("\u518D\u8BD5", 60, 586, 10, false)},
+       {"Title", "Setup", "Start it", "Then", "End", "...", "\u8FD0\u884C|run()", "\u518D\u8BD5"}},
+      {"East-Asian lines without monospace runs",
+       prose,
+       {sized("\u6784\u5EFA", 60, 600, 8.5f, false), sized("run()", 60, 588, 8.5f, true),
+        sized("\u518D\u8BD5", 60, 576, 8.5f, false)},
+       {"Title", "Setup", "Start it", "Then", "End", "...", "\u6784\u5EFA", "run()", "\u518D\u8BD5"}},
       {"lone row over one row",
        {item("0", 72, 230), item("5", 100, 230), item("10", 128, 230)},
        {mono("15", 70, 330), mono("20", 90, 330)},

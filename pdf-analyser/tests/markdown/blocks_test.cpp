@@ -236,5 +236,47 @@ TEST(ListItems, LinesThatAreNoMarkdownItems) {
   }
 }
 
+// A one-line listing one pitch under a short numbered question is no wrap
+// of the question's text: its first word fits at the end of the question's
+// line, measured against the page's widest running lines (a short last line
+// of a paragraph above sets no edge). A line whose first word did not fit
+// after an item's line that runs to that edge goes on in the item.
+TEST(ListItems, ListingUnderAShortItemIsNoWrap) {
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  const auto wide = [](std::string t, float x, float y, float width, bool mono = false) {
+    TextLine l;
+    l.items.push_back(item(std::move(t), x, y, 1, 10, width));
+    if (mono) l.items[0].font = "DejaVuSansMono";
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  const std::vector<TextLine> prose = {
+      wide("Each question below shows a line of code and four answers to pick from, one of", 72, 760, 460),
+      wide("them right; read the code first and pick the answer you think is the right", 72, 746, 460),
+      wide("one before you open the answer below.", 72, 732, 200)};
+  const struct {
+    TextLine second;
+    std::string want;
+  } cases[] = {
+      {wide("console.log(typeof typeof 1);", 86, 686, 150, true),
+       "36. What's the output?\n\n```\nconsole.log(typeof typeof 1);\n```\n\n- A: number\n"},
+      {wide("wrapped rest of the question", 86, 686, 150),
+       "36. What's the output? wrapped rest of the question\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines = prose;
+    const bool wraps = !c.second.items[0].font.starts_with("DejaVu");
+    lines.push_back(wide("36. What's the output?", 72, 700, wraps ? 455 : 110));
+    lines.push_back(c.second);
+    lines.push_back(wide("- A: number", 72, 660, 60));
+    ConvertInput in;
+    in.options = &options;
+    const std::string md = convert_lines_to_markdown(lines, in);
+    EXPECT_NE(md.find(c.want), std::string::npos) << md;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -706,6 +706,69 @@ TEST(StructureFixtures, PrintedLateListingsReadInPlace) {
   }
 }
 
+// Listings whose comments in Chinese WeasyPrint takes from a fallback face,
+// painted after the page's text: each reads under the paragraph that opens
+// it, before the next heading.
+TEST(StructureFixtures, PrintedLateListingsWithFallbackTextReadInPlace) {
+  const std::vector<std::string> order = {"## \u57FA\u672C\u7528\u6CD5",
+                                          "docker build -t demo:latest",
+                                          "## \u591A\u9636\u6BB5\u6784\u5EFA",
+                                          "FROM golang:1.22 AS build",
+                                          "### \u8FD0\u884C",
+                                          "docker run -p 8080:80 demo",
+                                          "## \u6CE8\u610F\u4E8B\u9879"};
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans"}) {
+    const std::string name = fmt::format("prints/builder.{}.pdf", print);
+    const std::string md = convert_print(name);
+    EXPECT_TRUE(has(read_back(md).code, "FROM golang:1.22 AS build\nRUN go build -o app .\n")) << name << "\n"
+                                                                                               << md;
+    std::size_t at = 0;
+    for (const auto& part : order) {
+      const std::size_t found = md.find(part, at);
+      ASSERT_NE(found, std::string::npos) << name << ": " << part << "\n" << md;
+      at = found + part.size();
+    }
+  }
+}
+
+// A report page of check-box items whose first lines run across the page,
+// beside short link items and a running head at the right: the ends of the
+// long lines make no column of their own, and each item's first line reads
+// before its wrapped rest.
+TEST(StructureFixtures, PrintedCheckBoxItemsKeepTheirFirstLines) {
+  const std::vector<std::string> order = {"HTML5 Semantic Elements:",
+                                          "(header, section",
+                                          "HTML Reference",
+                                          "Error pages:",
+                                          "Noopener:",
+                                          "About rel=noopener",
+                                          "Clean up comments:",
+                                          "page to production",
+                                          "## HTML testing",
+                                          "W3C compliant:",
+                                          "possible issues",
+                                          "W3C validator",
+                                          "HTML Lint:",
+                                          "Dirty markup",
+                                          "webhint",
+                                          "Link checker:",
+                                          "404 error",
+                                          "W3C Link Checker",
+                                          "Adblockers test:",
+                                          "disable their adblocker",
+                                          "Use AdBlocking"};
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/checklist.chromium-report-{}.pdf", face);
+    const std::string md = convert_print(name);
+    std::size_t at = 0;
+    for (const auto& part : order) {
+      const std::size_t found = md.find(part, at);
+      ASSERT_NE(found, std::string::npos) << name << ": " << part << "\n" << md;
+      at = found + part.size();
+    }
+  }
+}
+
 // Writer's numbered reports: a fourth-level number that its tab leaves set
 // against the title is parted from it ("1.1.1.1 Calibration"), and a
 // right-to-left heading, its number at the right, flush with the text's

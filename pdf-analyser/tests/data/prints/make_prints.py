@@ -26,7 +26,7 @@ pre,code{{font-family:"DejaVu Sans Mono",monospace;font-size:9.5pt}} pre{{white-
 FACES = {"serif": '"Noto Serif",serif', "sans": '"Liberation Sans",sans-serif'}
 # Sources printed by WeasyPrint alone, from the same HTML and in the same two
 # faces (NAME.weasyprint-serif.pdf, NAME.weasyprint-sans.pdf).
-WEASYPRINT_SOURCES = {"settings"}
+WEASYPRINT_SOURCES = {"settings", "builder"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
@@ -44,7 +44,7 @@ CHROMIUM_SOURCES = {"links"}
 # Sources printed by Chromium alone as a numbered report (pandoc's page
 # background, numbers from counters before each heading, a running head), in
 # three faces: NAME.chromium-report-{serif,sans,dejavu}.pdf.
-REPORT_SOURCES = {"versions"}
+REPORT_SOURCES = {"versions", "checklist"}
 REPORT = """<style>
 body{counter-reset:h1}
 h1{counter-increment:h1;counter-reset:h2;break-before:page} h1:first-of-type{break-before:auto}
@@ -85,26 +85,15 @@ def weasyprint(src, name, tmp, faces):
         run(["weasyprint", "-q", html, f"{HERE}/{name}.weasyprint-{key}.pdf"])
 
 
-def chromium_two_column(src, name, tmp):
+def chromium_layout(src, name, tmp, style, suffix):
     for key, face in TWO_COLUMN_FACES.items():
-        head = os.path.join(tmp, f"style-{key}.html")
+        head = os.path.join(tmp, f"{suffix}-{key}.html")
         with open(head, "w") as f:
-            f.write(STYLE.format(face=face) + TWO_COLUMN)
-        html = os.path.join(tmp, f"{name}-{key}.html")
+            f.write(STYLE.format(face=face) + style)
+        html = os.path.join(tmp, f"{name}-{suffix}-{key}.html")
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
-             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-2col-{key}.pdf", html])
-
-
-def chromium_report(src, name, tmp):
-    for key, face in TWO_COLUMN_FACES.items():
-        head = os.path.join(tmp, f"report-{key}.html")
-        with open(head, "w") as f:
-            f.write(STYLE.format(face=face) + REPORT)
-        html = os.path.join(tmp, f"{name}-report-{key}.html")
-        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
-        run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
-             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-report-{key}.pdf", html])
+             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-{suffix}-{key}.pdf", html])
 
 
 def libreoffice(src, name, tmp):
@@ -145,10 +134,10 @@ def main():
         name = os.path.splitext(os.path.basename(src))[0]
         with tempfile.TemporaryDirectory() as tmp:
             if two_column:
-                chromium_two_column(src, name, tmp)
+                chromium_layout(src, name, tmp, TWO_COLUMN, "2col")
                 continue
             if name in REPORT_SOURCES:
-                chromium_report(src, name, tmp)
+                chromium_layout(src, name, tmp, REPORT, "report")
                 continue
             if name in WEASYPRINT_SOURCES:
                 weasyprint(src, name, tmp, FACES)
