@@ -1799,6 +1799,44 @@ bool draws_column_rules(const std::vector<tables::SegmentLine>& rules) {
          }) >= 2;
 }
 
+// A thin fill just under a line's baseline, above its descenders, that
+// starts where one run of that line starts and ends where one ends: the
+// run's underline (a link's), which a face draws as a fill. No rule.
+bool underlines_text(const Rect& r, const std::vector<TextItem>& items) {
+  const float x0 = std::min(r.x0, r.x1), x1 = std::max(r.x0, r.x1), top = std::max(r.y0, r.y1);
+  if (!(std::fabs(r.y1 - r.y0) < 2) || !(x1 - x0 >= 10)) return false;
+  constexpr float kEnd = 1.0f;  // pt an underline's end may stand off its run's
+  bool starts = false, ends = false;
+  for (const auto& it : items) {
+    if (it.page != r.page || !(it.height > 0) || text::trim(it.text).empty()) continue;
+    if (!(top <= it.y + 0.5f && top >= it.y - 0.3f * it.height)) continue;
+    starts = starts || std::fabs(it.x - x0) <= kEnd;
+    ends = ends || std::fabs(it.x + it.width - x1) <= kEnd;
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const std::vector<TextItem>& items,
+                                          std::uint32_t page) {
+  // Each thin fill is matched against the items: past a budget the fills stay as they are.
+  const auto thin = std::count_if(rects.begin(), rects.end(), [&](const Rect& r) {
+    return r.page == page && std::fabs(r.y1 - r.y0) < 2;
+  });
+  if (thin == 0 || static_cast<std::size_t>(thin) * items.size() > 4'000'000) return rects;
+  std::vector<Rect> kept;
+  std::size_t dropped = 0;
+  for (const auto& r : rects) {
+    if (r.page == page && underlines_text(r, items)) {
+      ++dropped;
+      continue;
+    }
+    kept.push_back(r);
+  }
+  if (dropped > 0) phase_log("page {}: {} thin fills underline text: no rules", page, dropped);
+  return kept;
+}
+
 // Thin filled rectangles, long in one direction, as the rules they draw.
 std::vector<tables::SegmentLine> thin_rect_rules(const std::vector<Rect>& rects, std::uint32_t page) {
   RulePieces pieces;
@@ -2001,7 +2039,8 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     // A grid drawn only as thin filled rectangles, one per cell edge, is
     // ruled as much as one drawn with lines.
     const bool thin_rules = band.lines.empty() && rect.tables.empty();
-    auto rules = thin_rules ? thin_rect_rules(band.rects, in.page) : tables::to_segment_lines(band.lines);
+    auto rules = thin_rules ? thin_rect_rules(without_text_underlines(band.rects, st.items, in.page), in.page)
+                            : tables::to_segment_lines(band.lines);
     const bool underline_rules = thin_rules && !draws_column_rules(rules);
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.
@@ -2072,9 +2111,10 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
 // Thin drawn rectangles read as rules when nothing else found a table.
 void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
   if (!in.rects || out.tables.contains(in.page)) return;
-  const auto segments = thin_rect_rules(*in.rects, in.page);
-  if (segments.size() <= 9) return;
+  if (thin_rect_rules(*in.rects, in.page).size() <= 9) return;
   const auto [items, index] = items_outside_regions(in);
+  const auto segments = thin_rect_rules(without_text_underlines(*in.rects, items, in.page), in.page);
+  if (segments.size() <= 9) return;
   const auto item_at = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
   for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {
     if (!judged(in.page, t, tables::TableSource::RuledLines, item_at, in.body_size,
