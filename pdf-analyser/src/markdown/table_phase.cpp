@@ -1800,21 +1800,32 @@ bool draws_column_rules(const std::vector<tables::SegmentLine>& rules) {
 }
 
 // A thin fill just under a line's baseline, above its descenders, that
-// starts where one run of that line starts and ends where one ends: the
-// run's underline (a link's), which a face draws as a fill. No rule.
+// starts where a run of that line starts and ends where one ends, the runs
+// between set a word space apart at most: their underline (a link's, drawn
+// as a fill). A rule of a table stands clear of its cells' text.
 bool underlines_text(const Rect& r, const std::vector<TextItem>& items) {
   const float x0 = std::min(r.x0, r.x1), x1 = std::max(r.x0, r.x1), top = std::max(r.y0, r.y1);
   if (!(std::fabs(r.y1 - r.y0) < 2) || !(x1 - x0 >= 10)) return false;
   constexpr float kEnd = 1.0f;  // pt an underline's end may stand off its run's
-  bool starts = false, ends = false;
+  std::vector<std::pair<float, float>> runs;
+  float height = 0;
   for (const auto& it : items) {
     if (it.page != r.page || !(it.height > 0) || text::trim(it.text).empty()) continue;
     if (!(top <= it.y + 0.5f && top >= it.y - 0.3f * it.height)) continue;
-    starts = starts || std::fabs(it.x - x0) <= kEnd;
-    ends = ends || std::fabs(it.x + it.width - x1) <= kEnd;
-    if (starts && ends) return true;
+    if (it.x + it.width <= x0 + kEnd || it.x >= x1 - kEnd) continue;  // a neighbour, its space touching
+    runs.emplace_back(it.x, it.x + it.width);
+    height = std::max(height, it.height);
   }
-  return false;
+  if (runs.empty()) return false;
+  std::sort(runs.begin(), runs.end());
+  if (std::fabs(runs.front().first - x0) > kEnd) return false;
+  float reach = runs.front().second;
+  for (const auto& [a, b] : runs) {
+    if (a > reach + 0.5f * height) return false;
+    reach = std::max(reach, b);
+  }
+  return std::any_of(runs.begin(), runs.end(),
+                     [&](const auto& run) { return std::fabs(run.second - x1) <= kEnd; });
 }
 
 std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const std::vector<TextItem>& items,
