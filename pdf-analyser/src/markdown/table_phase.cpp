@@ -1799,14 +1799,18 @@ bool draws_column_rules(const std::vector<tables::SegmentLine>& rules) {
          }) >= 2;
 }
 
-// A thin fill just under a line's baseline, above its descenders, that
-// starts where a run of that line starts and ends where one ends, the runs
-// between set a word space apart at most: their underline (a link's, drawn
-// as a fill). A rule of a table stands clear of its cells' text.
-bool underlines_text(const Rect& r, const std::vector<TextItem>& items) {
+enum class UnderText { No, Underline, Unmatched };
+
+// A thin fill just under a line's baseline, above its descenders, is an
+// underline (a link's, drawn as a fill) when it starts where a run of that
+// line starts and ends where one ends, or a word space past (a link's
+// underline drawn across its spaces, piece by piece), the runs over it set
+// a word space apart at most. A rule of a table stands clear of its cells'
+// text; one under text that matches no run is left to the rule readers.
+UnderText under_text(const Rect& r, const std::vector<TextItem>& items) {
   const float x0 = std::min(r.x0, r.x1), x1 = std::max(r.x0, r.x1), top = std::max(r.y0, r.y1);
-  if (!(std::fabs(r.y1 - r.y0) < 2) || !(x1 - x0 >= 10)) return false;
-  constexpr float kEnd = 1.0f;  // pt an underline's end may stand off its run's
+  if (!(std::fabs(r.y1 - r.y0) < 2) || !(x1 - x0 >= 10)) return UnderText::No;
+  constexpr float kEnd = 1.0f;  // pt an underline's end may stand inside its run's
   std::vector<std::pair<float, float>> runs;
   float height = 0;
   for (const auto& it : items) {
@@ -1816,18 +1820,24 @@ bool underlines_text(const Rect& r, const std::vector<TextItem>& items) {
     runs.emplace_back(it.x, it.x + it.width);
     height = std::max(height, it.height);
   }
-  if (runs.empty()) return false;
+  if (runs.empty()) return UnderText::No;
+  const float space = 0.35f * height;
   std::sort(runs.begin(), runs.end());
-  if (std::fabs(runs.front().first - x0) > kEnd) return false;
+  const float lead = runs.front().first - x0;
+  bool ok = lead >= -kEnd && lead <= space;
   float reach = runs.front().second;
   for (const auto& [a, b] : runs) {
-    if (a > reach + 0.5f * height) return false;
+    ok = ok && a <= reach + 0.5f * height;
     reach = std::max(reach, b);
   }
-  return std::any_of(runs.begin(), runs.end(),
-                     [&](const auto& run) { return std::fabs(run.second - x1) <= kEnd; });
+  ok = ok && std::any_of(runs.begin(), runs.end(), [&](const auto& run) {
+         return x1 - run.second >= -kEnd && x1 - run.second <= space;
+       });
+  return ok ? UnderText::Underline : UnderText::Unmatched;
 }
 
+// The page's rectangles without the fills that underline text. All or
+// none: with some underlines left, the rest would draw rules of their own.
 std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const std::vector<TextItem>& items,
                                           std::uint32_t page) {
   // Each thin fill is matched against the items: past a budget the fills stay as they are.
@@ -1838,7 +1848,12 @@ std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const 
   std::vector<Rect> kept;
   std::size_t dropped = 0;
   for (const auto& r : rects) {
-    if (r.page == page && underlines_text(r, items)) {
+    const auto under = r.page == page ? under_text(r, items) : UnderText::No;
+    if (under == UnderText::Unmatched) {
+      phase_log("page {}: a thin fill under text matches no run: fills kept as rules", page);
+      return rects;
+    }
+    if (under == UnderText::Underline) {
       ++dropped;
       continue;
     }

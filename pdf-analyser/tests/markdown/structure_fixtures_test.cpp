@@ -1044,7 +1044,7 @@ TEST(StructureFixtures, PrintedChangelogLinksStayOutOfTables) {
     EXPECT_EQ(s.tables[0].front(), (std::vector<std::string>{"Release", "Pull", "Commit", "Author"})) << name;
     ASSERT_EQ(s.tables[0].size(), 4u) << name;
     EXPECT_EQ(s.tables[0][3][0], "0.4.0") << name;
-    EXPECT_EQ(s.items.size(), 8u) << name << "\n" << md;
+    EXPECT_EQ(s.items.size(), 11u) << name << "\n" << md;
     const auto whole = std::count_if(s.items.begin(), s.items.end(), [](const auto& i) {
       return i.second.find("Thanks @jonas! - The mime type check ignores case.") != std::string::npos;
     });
