@@ -1801,8 +1801,8 @@ bool draws_column_rules(const std::vector<tables::SegmentLine>& rules) {
 
 enum class UnderText { No, Underline, Unmatched };
 
-// A thin fill just under a line's baseline, above its descenders, is an
-// underline (a link's, drawn as a fill) when it starts where a run of that
+// A thin fill or stroke just under a line's baseline, above its
+// descenders, is an underline (a link's) when it starts where a run of that
 // line starts and ends where one ends, or a word space past (a link's
 // underline drawn across its spaces, piece by piece), the runs over it set
 // a word space apart at most. A rule of a table stands clear of its cells'
@@ -1836,11 +1836,11 @@ UnderText under_text(const Rect& r, const std::vector<TextItem>& items) {
   return ok ? UnderText::Underline : UnderText::Unmatched;
 }
 
-// The page's rectangles without the fills that underline text. All or
-// none: with some underlines left, the rest would draw rules of their own.
+// The page's rectangles (or lines) without those that underline text. All
+// or none: with some underlines left, the rest would draw rules of their own.
 std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const std::vector<TextItem>& items,
                                           std::uint32_t page) {
-  // Each thin fill is matched against the items: past a budget the fills stay as they are.
+  // Each thin shape is matched against the items: past a budget they stay as they are.
   const auto thin = std::count_if(rects.begin(), rects.end(), [&](const Rect& r) {
     return r.page == page && std::fabs(r.y1 - r.y0) < 2;
   });
@@ -1850,7 +1850,7 @@ std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const 
   for (const auto& r : rects) {
     const auto under = r.page == page ? under_text(r, items) : UnderText::No;
     if (under == UnderText::Unmatched) {
-      phase_log("page {}: a thin fill under text matches no run: fills kept as rules", page);
+      phase_log("page {}: a thin shape under text matches no run: all kept as rules", page);
       return rects;
     }
     if (under == UnderText::Underline) {
@@ -1859,7 +1859,7 @@ std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const 
     }
     kept.push_back(r);
   }
-  if (dropped > 0) phase_log("page {}: {} thin fills underline text: no rules", page, dropped);
+  if (dropped > 0) phase_log("page {}: {} thin shapes underline text: no rules", page, dropped);
   return kept;
 }
 
@@ -2065,8 +2065,9 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     // A grid drawn only as thin filled rectangles, one per cell edge, is
     // ruled as much as one drawn with lines.
     const bool thin_rules = band.lines.empty() && rect.tables.empty();
-    auto rules = thin_rules ? thin_rect_rules(without_text_underlines(band.rects, st.items, in.page), in.page)
-                            : tables::to_segment_lines(band.lines);
+    auto rules = thin_rules
+                     ? thin_rect_rules(without_text_underlines(band.rects, st.items, in.page), in.page)
+                     : tables::to_segment_lines(without_text_underlines(band.lines, st.items, in.page));
     const bool underline_rules = thin_rules && !draws_column_rules(rules);
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.
