@@ -1867,6 +1867,70 @@ bool draws_column_rules(const std::vector<tables::SegmentLine>& rules) {
          }) >= 2;
 }
 
+enum class UnderText { No, Underline, Unmatched };
+
+// A thin fill or stroke just under a line's baseline, above its
+// descenders, is an underline (a link's) when it starts where a run of that
+// line starts and ends where one ends, or a word space past (a link's
+// underline drawn across its spaces, piece by piece), the runs over it set
+// a word space apart at most. A rule of a table stands clear of its cells'
+// text; one under text that matches no run is left to the rule readers.
+UnderText under_text(const Rect& r, const std::vector<TextItem>& items) {
+  const float x0 = std::min(r.x0, r.x1), x1 = std::max(r.x0, r.x1), top = std::max(r.y0, r.y1);
+  if (!(std::fabs(r.y1 - r.y0) < 2) || !(x1 - x0 >= 10)) return UnderText::No;
+  constexpr float kEnd = 1.0f;  // pt an underline's end may stand inside its run's
+  std::vector<std::pair<float, float>> runs;
+  float height = 0;
+  for (const auto& it : items) {
+    if (it.page != r.page || !(it.height > 0) || text::trim(it.text).empty()) continue;
+    if (!(top <= it.y + 0.5f && top >= it.y - 0.3f * it.height)) continue;
+    if (it.x + it.width <= x0 + kEnd || it.x >= x1 - kEnd) continue;  // a neighbour, its space touching
+    runs.emplace_back(it.x, it.x + it.width);
+    height = std::max(height, it.height);
+  }
+  if (runs.empty()) return UnderText::No;
+  const float space = 0.35f * height;
+  std::sort(runs.begin(), runs.end());
+  const float lead = runs.front().first - x0;
+  bool ok = lead >= -kEnd && lead <= space;
+  float reach = runs.front().second;
+  for (const auto& [a, b] : runs) {
+    ok = ok && a <= reach + 0.5f * height;
+    reach = std::max(reach, b);
+  }
+  ok = ok && std::any_of(runs.begin(), runs.end(), [&](const auto& run) {
+         return x1 - run.second >= -kEnd && x1 - run.second <= space;
+       });
+  return ok ? UnderText::Underline : UnderText::Unmatched;
+}
+
+// The page's rectangles (or lines) without those that underline text. All
+// or none: with some underlines left, the rest would draw rules of their own.
+std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const std::vector<TextItem>& items,
+                                          std::uint32_t page) {
+  // Each thin shape is matched against the items: past a budget they stay as they are.
+  const auto thin = std::count_if(rects.begin(), rects.end(), [&](const Rect& r) {
+    return r.page == page && std::fabs(r.y1 - r.y0) < 2;
+  });
+  if (thin == 0 || static_cast<std::size_t>(thin) * items.size() > 4'000'000) return rects;
+  std::vector<Rect> kept;
+  std::size_t dropped = 0;
+  for (const auto& r : rects) {
+    const auto under = r.page == page ? under_text(r, items) : UnderText::No;
+    if (under == UnderText::Unmatched) {
+      phase_log("page {}: a thin shape under text matches no run: all kept as rules", page);
+      return rects;
+    }
+    if (under == UnderText::Underline) {
+      ++dropped;
+      continue;
+    }
+    kept.push_back(r);
+  }
+  if (dropped > 0) phase_log("page {}: {} thin shapes underline text: no rules", page, dropped);
+  return kept;
+}
+
 // Thin filled rectangles, long in one direction, as the rules they draw.
 std::vector<tables::SegmentLine> thin_rect_rules(const std::vector<Rect>& rects, std::uint32_t page) {
   RulePieces pieces;
@@ -2069,7 +2133,9 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     // A grid drawn only as thin filled rectangles, one per cell edge, is
     // ruled as much as one drawn with lines.
     const bool thin_rules = band.lines.empty() && rect.tables.empty();
-    auto rules = thin_rules ? thin_rect_rules(band.rects, in.page) : tables::to_segment_lines(band.lines);
+    auto rules = thin_rules
+                     ? thin_rect_rules(without_text_underlines(band.rects, st.items, in.page), in.page)
+                     : tables::to_segment_lines(without_text_underlines(band.lines, st.items, in.page));
     const bool underline_rules = thin_rules && !draws_column_rules(rules);
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.
@@ -2140,9 +2206,10 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
 // Thin drawn rectangles read as rules when nothing else found a table.
 void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
   if (!in.rects || out.tables.contains(in.page)) return;
-  const auto segments = thin_rect_rules(*in.rects, in.page);
-  if (segments.size() <= 9) return;
+  if (thin_rect_rules(*in.rects, in.page).size() <= 9) return;
   const auto [items, index] = items_outside_regions(in);
+  const auto segments = thin_rect_rules(without_text_underlines(*in.rects, items, in.page), in.page);
+  if (segments.size() <= 9) return;
   const auto item_at = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
   for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {
     if (!judged(in.page, t, tables::TableSource::RuledLines, item_at, in.body_size,

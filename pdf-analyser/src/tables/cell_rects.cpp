@@ -90,6 +90,22 @@ std::vector<float> text_row_edges(const std::vector<TextItem>& items, const std:
   return edges;
 }
 
+// Rectangles that paint another's area again (a page's background filled
+// anew after each link) count once: copies of one area draw no cells.
+std::size_t distinct_areas(const std::vector<CellRect>& rects) {
+  constexpr float kSame = 0.5f;  // pt
+  std::vector<CellRect> seen;
+  for (const auto& r : rects) {
+    const bool copy = std::any_of(seen.begin(), seen.end(), [&](const CellRect& o) {
+      return std::fabs(o.x - r.x) <= kSame && std::fabs(o.y - r.y) <= kSame &&
+             std::fabs(o.width - r.width) <= kSame && std::fabs(o.height - r.height) <= kSame;
+    });
+    if (!copy) seen.push_back(r);
+    if (seen.size() >= 6) break;
+  }
+  return seen.size();
+}
+
 }  // namespace
 
 std::size_t count_spread_columns(const CellRows& cells, std::size_t start, std::size_t end) {
@@ -178,6 +194,11 @@ std::optional<Table> cell_rect_fallback_table(const std::vector<TextItem>& items
     if (!(r.height < 2.0f)) rects.push_back(r);
   }
   if (rects.size() < 6) return std::nullopt;
+  if (const auto areas = distinct_areas(rects); areas < 6) {
+    rect_log("  cell-rect rejected: {} rects paint only {} areas, drawn again and again", rects.size(),
+             areas);
+    return std::nullopt;
+  }
   std::vector<float> ys;
   for (const auto& r : rects) {
     ys.push_back(r.y);

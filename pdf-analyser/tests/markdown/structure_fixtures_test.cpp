@@ -1094,6 +1094,27 @@ TEST(StructureFixtures, PrintedLinkLinesStayOutOfTables) {
   }
 }
 
+// A changelog's items of linked numbers and commits in code: Chromium
+// underlines each link with a fill and paints the page's background again
+// after each one. Neither is a table's drawing; the table of the same
+// links on the next page stays.
+TEST(StructureFixtures, PrintedChangelogLinksStayOutOfTables) {
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/changesets.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0].front(), (std::vector<std::string>{"Release", "Pull", "Commit", "Author"})) << name;
+    ASSERT_EQ(s.tables[0].size(), 4u) << name;
+    EXPECT_EQ(s.tables[0][3][0], "0.4.0") << name;
+    EXPECT_EQ(s.items.size(), 11u) << name << "\n" << md;
+    const auto whole = std::count_if(s.items.begin(), s.items.end(), [](const auto& i) {
+      return i.second.find("Thanks @jonas! - The mime type check ignores case.") != std::string::npos;
+    });
+    EXPECT_EQ(whole, 1) << name << "\n" << md;
+  }
+}
+
 // A numbered report sets each heading's number at a tab of its own, over a
 // page-wide background: the number and its title are a heading, the list
 // under it a list. The table under the last heading stays.

@@ -332,6 +332,13 @@ TEST(CellRectFallback, RowsColumnsAndChecks) {
   EXPECT_EQ(t->cells[1], (std::vector<std::string>{"", "", ""}));
   const std::vector<TextItem> three(lines.begin(), lines.begin() + 3);
   EXPECT_FALSE(cell_rect_fallback_table(three, band, 1));
+
+  // The same lines over one box painted six times (a page's background
+  // filled anew after each link): one area, no cells, so no table.
+  const std::vector<CellRect> copies(6, CellRect{100, 600, 300, 100, 1});
+  RecordSink sink;
+  EXPECT_FALSE(cell_rect_fallback_table(lines, copies, 1));
+  EXPECT_TRUE(sink.has("cell-rect rejected: 6 rects paint only 1 areas"));
 }
 
 TEST(CellRectFallback, WrappedDescriptionRowsFold) {
