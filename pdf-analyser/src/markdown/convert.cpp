@@ -1127,6 +1127,35 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
 
 namespace {
 
+// The lines of one column run down its page; the next column's, or the
+// next page's, start higher up. A column's edge is where its lines start
+// furthest left, or where another column's do a little further left: a
+// column of nothing but nested items stands in from the edge it shares.
+std::vector<float> column_left_edges(const std::vector<TextLine>& lines, float body) {
+  std::vector<std::size_t> run(lines.size(), 0);
+  std::vector<float> run_left;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool rises = i > 0 && (lines[i].page != lines[i - 1].page || lines[i].y > lines[i - 1].y + 2 * body);
+    if (i == 0 || rises) run_left.push_back(std::numeric_limits<float>::infinity());
+    run[i] = run_left.size() - 1;
+    if (!lines[i].items.empty() && std::isfinite(lines[i].items.front().x))
+      run_left.back() = std::min(run_left.back(), lines[i].items.front().x);
+  }
+  std::vector<float> sorted = run_left;
+  std::stable_sort(sorted.begin(), sorted.end(), text::total_lt);
+  std::vector<float> edges(lines.size(), 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float m = run_left[run[i]];
+    if (!std::isfinite(m)) {
+      edges[i] = i > 0 ? edges[i - 1] : 0;
+      continue;
+    }
+    const auto lo = std::lower_bound(sorted.begin(), sorted.end(), m - 3 * body, text::total_lt);
+    edges[i] = std::min(m, *lo);
+  }
+  return edges;
+}
+
 // Writes a document's lines as Markdown, one line at a time, with its
 // tables and images set between them. The document's measures come first;
 // below them is the state each line leaves for the next.
@@ -1166,6 +1195,7 @@ struct LineWriter {
   bool indent_marked = false;
   std::vector<float> measures;
   std::vector<float> hanging_code;
+  std::vector<float> column_edges;  // left edge of the column each line stands in
   bool code_set_apart = false;
   std::size_t title_end = 0;
 
@@ -1251,6 +1281,7 @@ struct LineWriter {
 
   // The measures of the text as a whole that decide breaks, headings and code.
   void measure_text() {
+    column_edges = column_left_edges(lines, body);
     // Section numbers of headings in the body's size give their levels: one
     // level deeper than a larger numbered heading per extra number ("3.1" at
     // level 3, so "3.1.2" at 4); without such a heading the shallowest number
@@ -1499,6 +1530,7 @@ struct LineWriter {
   }
 
   void write_line(std::size_t li) {
+    move_to_column(li);
     turn_page(li);
     write_blocks_before(lines[li]);
     take_up_cut(li);
@@ -1515,6 +1547,18 @@ struct LineWriter {
     if (write_quote(li)) return;
     if (write_code_line(li)) return;
     write_text_line(li);
+  }
+
+  // A list or listing that goes on in the next column keeps its indents
+  // against that column's edge, not against the one it began in.
+  void move_to_column(std::size_t li) {
+    if (li == 0 || li >= column_edges.size()) return;
+    const float shift = column_edges[li] - column_edges[li - 1];
+    if (!(std::fabs(shift) >= 10 * body)) return;
+    for (auto& level : list_levels) level.first += shift;
+    list_x += shift;
+    if (item_marker_x) *item_marker_x += shift;
+    code_x0 += shift;
   }
 
   // Ends the page before the line's, writing its left blocks, unless the
