@@ -1135,7 +1135,8 @@ std::vector<float> column_left_edges(const std::vector<TextLine>& lines, float b
   std::vector<std::size_t> run(lines.size(), 0);
   std::vector<float> run_left;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool rises = i > 0 && (lines[i].page != lines[i - 1].page || lines[i].y > lines[i - 1].y + 2 * body);
+    const bool rises =
+        i > 0 && (lines[i].page != lines[i - 1].page || lines[i].y > lines[i - 1].y + 2 * body);
     if (i == 0 || rises) run_left.push_back(std::numeric_limits<float>::infinity());
     run[i] = run_left.size() - 1;
     if (!lines[i].items.empty() && std::isfinite(lines[i].items.front().x))
@@ -1559,6 +1560,17 @@ struct LineWriter {
     list_x += shift;
     if (item_marker_x) *item_marker_x += shift;
     code_x0 += shift;
+    // A column of nothing but the listing has its edge at the listing's
+    // padding: less than a character off is no indent.
+    if (!code_open || code.empty() || lines[li].items.empty()) return;
+    const float cw = 0.6f * lines[li].items.front().font_size;
+    float left = kInf;
+    for (std::size_t k = li;
+         k < lines.size() && column_edges[k] == column_edges[li] && lines[k].page == lines[li].page &&
+         !lines[k].items.empty() && is_monospace_font(lines[k].items.front().font);
+         ++k)
+      left = std::min(left, lines[k].items.front().x);
+    if (left > code_x0 && left < code_x0 + cw) code_x0 = left;
   }
 
   // Ends the page before the line's, writing its left blocks, unless the

@@ -892,6 +892,37 @@ TEST(StructureFixtures, TwoColumnPrints) {
               "reader_for_the_statement_of_march = one\nclosing = march_reader.total() + carried_over\n")
         << face << "\n"
         << ledger;
+    // A list or listing that goes on at the next column's top keeps its
+    // depth and indents; nested items there stay nested, and a new list
+    // there stands at the top level.
+    const std::string cont = convert_print(fmt::format("prints/continued.chromium-2col-{}.pdf", face));
+    const Structure k = read_back(cont);
+    EXPECT_EQ(k.items,
+              (std::vector<std::pair<int, std::string>>{{0, "Fork the repository and clone your fork"},
+                                                        {0, "Create a branch named after the release"},
+                                                        {0, "Pull the latest changes from the main branch"},
+                                                        {0, "Install the project's dependencies"},
+                                                        {0, "Run the whole test suite once more"},
+                                                        {0, "Targets"},
+                                                        {1, "debug, with every check turned on"},
+                                                        {1, "release, stripped and optimised"},
+                                                        {0, "Platforms"},
+                                                        {1, "Linux on x86 and on ARM"},
+                                                        {1, "macOS on ARM only"},
+                                                        {0, "Push the tag to the main repository"},
+                                                        {0, "Upload the archives to the download page"},
+                                                        {0, "Write the announcement"},
+                                                        {0, "Send it to the mailing list"}}))
+        << face << "\n"
+        << cont;
+    ASSERT_EQ(k.code.size(), 1u) << face << "\n" << cont;
+    EXPECT_EQ(
+        k.code[0],
+        "./scripts/publish --tag v2.4.0\n./scripts/publish --upload dist/\n./scripts/publish --announce\n"
+        "./scripts/publish --verify \\\n    --mirror eu\n./scripts/publish --mirror us\n"
+        "./scripts/publish --clean\n./scripts/publish --done\n")
+        << face << "\n"
+        << cont;
   }
 }
 

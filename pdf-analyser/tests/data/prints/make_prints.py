@@ -52,6 +52,15 @@ h2{counter-increment:h2}
 h1::before{content:counter(h1) "  "} h2::before{content:counter(h1) "." counter(h2) "  "}
 @page{@top-right{content:"Quarterly field report";font-size:9pt}}
 </style>"""
+# Column breaks forced inside some two-column sources, so that a list or a
+# listing goes on at the top of the next column whatever the face.
+COLUMN_BREAKS = {
+    "continued": """<style>
+#prepare + ol > li:nth-child(3), #build + ul > li:nth-child(2) > ul > li:first-child,
+#publish + ul + ol, pre {break-before:column} pre{break-inside:auto}
+pre code{display:block}
+</style>""",
+}
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 
 
@@ -89,7 +98,7 @@ def chromium_two_column(src, name, tmp):
     for key, face in TWO_COLUMN_FACES.items():
         head = os.path.join(tmp, f"style-{key}.html")
         with open(head, "w") as f:
-            f.write(STYLE.format(face=face) + TWO_COLUMN)
+            f.write(STYLE.format(face=face) + TWO_COLUMN + COLUMN_BREAKS.get(name, ""))
         html = os.path.join(tmp, f"{name}-{key}.html")
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
