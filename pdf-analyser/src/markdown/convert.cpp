@@ -1213,6 +1213,7 @@ struct LineWriter {
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
   bool prev_at_measure = false;  // the line before ran on to its column's measure
   std::optional<std::uint32_t> contents_page;
+  std::set<std::string> contents_entries;  // the items listed under its heading
   // Nesting of list items: the marker x of each open level and the column
   // its text starts at.
   std::vector<std::pair<float, std::size_t>> list_levels;
@@ -1832,7 +1833,10 @@ struct LineWriter {
     if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
     out += std::string(level, '#') + " " + htext + "\n\n";
     list_open = false;
-    if (is_contents_heading(plain)) contents_page = line.page;
+    if (is_contents_heading(plain)) {
+      contents_page = line.page;
+      contents_entries.clear();
+    }
   }
 
   bool write_caption_or_role_heading(std::size_t li) {
@@ -1886,6 +1890,11 @@ struct LineWriter {
       for (char32_t c : text::code_points(plain)) upper = upper || text::is_upper(c);
       const bool large_type =
           (lead >= 1.2f * body || (lead >= 1.05f * body && bold)) && heading_name(plain) && (bold || upper);
+      // A title the contents listed, set again in a heading's type and not
+      // as an entry, opens its section: the contents end there.
+      if (large_type && contents_page && *contents_page == line.page && !is_list_item(plain) &&
+          contents_entries.contains(text::to_lower(text::trim(plain))))
+        contents_page.reset();
       const HeadingBar bar = heading_bar(li, large_type, rotated);
       if (bar != HeadingBar::None && bar != HeadingBar::TooShort && ostrel::base::log_enabled())
         ostrel::base::log(
@@ -2083,6 +2092,9 @@ struct LineWriter {
           out.ends_with('\n') && !out.ends_with("\n\n"))
         out += '\n';
       if (markdown_item) item_marker_x = x;
+      if (contents_page && *contents_page == line.page && marker != std::string::npos)
+        contents_entries.insert(text::to_lower(text::trim(std::string_view(plain).substr(
+            std::min(plain.size(), plain.find(' ') == std::string::npos ? plain.size() : plain.find(' '))))));
       out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
       if (!markdown_item) list_levels.pop_back();
       list_open = true;

@@ -923,6 +923,18 @@ TEST(StructureFixtures, TwoColumnPrints) {
         "./scripts/publish --clean\n./scripts/publish --done\n")
         << face << "\n"
         << cont;
+    // The sections after a contents list on its page are headings again
+    // once a listed title comes back in a heading's type; a new contents
+    // heading bars the large entries under it.
+    const std::string guide = convert_print(fmt::format("prints/contents.chromium-2col-{}.pdf", face));
+    const Structure gd = read_back(guide);
+    std::vector<std::string> titles;
+    for (const auto& [level, text] : gd.headings) titles.push_back(text);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Field guide", "Table of Contents", "Overview", "Setting up",
+                                                "Requirements", "Daily use", "Contents"}))
+        << face << "\n"
+        << guide;
+    EXPECT_EQ(gd.items.size(), 4u) << face << "\n" << guide;
   }
 }
 

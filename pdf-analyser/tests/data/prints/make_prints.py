@@ -52,9 +52,12 @@ h2{counter-increment:h2}
 h1::before{content:counter(h1) "  "} h2::before{content:counter(h1) "." counter(h2) "  "}
 @page{@top-right{content:"Quarterly field report";font-size:9pt}}
 </style>"""
-# Column breaks forced inside some two-column sources, so that a list or a
-# listing goes on at the top of the next column whatever the face.
+# Breaks and styles forced inside some two-column sources, so that a list or
+# a listing goes on at the top of the next column whatever the face.
 COLUMN_BREAKS = {
+    "contents": """<style>
+#contents{break-before:page} p.entry{font-size:14pt;font-weight:bold;margin:0.3em 0}
+</style>""",
     "continued": """<style>
 #prepare + ol > li:nth-child(3), #build + ul > li:nth-child(2) > ul > li:first-child,
 #publish + ul + ol, pre {break-before:column} pre{break-inside:auto}
