@@ -176,6 +176,42 @@ TEST(LineConverter, SentencesGoOnAcrossPagesAndColumns) {
   }
 }
 
+// A list at a column's foot and the first line of the next column: its
+// indent is read against that column's edge, not against the first one's.
+TEST(LineConverter, ListGoesOnAtTheNextColumnsTop) {
+  auto line = [](std::string t, float x, float y) {
+    TextLine l;
+    l.items.push_back(item(std::move(t), x, y, 1));
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  ConvertInput in;
+  in.options = &options;
+  struct Case {
+    const char* top;
+    float offset;  // right of the column's edge
+    const char* markdown;
+  } cases[] = {
+      {"3. Third step", 8, "1. First step\n2. Second step\n3. Third step\n\nClosing words of the page.\n"},
+      {"- a nested point", 24,
+       "1. First step\n2. Second step\n   - a nested point\n\nClosing words of the page.\n"},
+      {"and its wrapped rest", 22,
+       "1. First step\n2. Second step and its wrapped rest\n\nClosing words of the page.\n"},
+      {"A paragraph at the edge.", 0,
+       "1. First step\n2. Second step\n\nA paragraph at the edge.\n\nClosing words of the page.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<TextLine> lines = {line("Steps to follow.", 72, 714), line("1. First step", 80, 700),
+                                         line("2. Second step", 80, 686), line(c.top, 320 + c.offset, 760),
+                                         line("Closing words of the page.", 320, 730)};
+    EXPECT_EQ(convert_lines_to_markdown(lines, in), "Steps to follow.\n\n" + std::string(c.markdown))
+        << c.top;
+  }
+}
+
 TEST(LineConverter, TitleUnderASmallHeadlineIsAHeading) {
   // A slide: the section's name in small type atop the page, the frame's
   // bold title close under it, then the text.
