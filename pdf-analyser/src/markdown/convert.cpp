@@ -1129,30 +1129,51 @@ namespace {
 
 // The lines of one column run down its page; the next column's, or the
 // next page's, start higher up. A column's edge is where its lines start
-// furthest left, or where another column's do a little further left: a
-// column of nothing but nested items stands in from the edge it shares.
+// furthest left, or a little further left where most other columns start:
+// a column of nothing but nested items stands in from the edge it shares.
 std::vector<float> column_left_edges(const std::vector<TextLine>& lines, float body) {
   std::vector<std::size_t> run(lines.size(), 0);
   std::vector<float> run_left;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool rises =
         i > 0 && (lines[i].page != lines[i - 1].page || lines[i].y > lines[i - 1].y + 2 * body);
-    if (i == 0 || rises) run_left.push_back(std::numeric_limits<float>::infinity());
+    if (i == 0 || rises) run_left.push_back(kInf);
     run[i] = run_left.size() - 1;
     if (!lines[i].items.empty() && std::isfinite(lines[i].items.front().x))
       run_left.back() = std::min(run_left.back(), lines[i].items.front().x);
   }
-  std::vector<float> sorted = run_left;
+  // Edges within a point of each other are one edge; it counts its columns.
+  std::vector<float> sorted;
+  for (float m : run_left)
+    if (std::isfinite(m)) sorted.push_back(m);
   std::stable_sort(sorted.begin(), sorted.end(), text::total_lt);
+  std::vector<std::pair<float, std::size_t>> shared;
+  for (float m : sorted) {
+    if (!shared.empty() && m - shared.back().first <= 1.0f)
+      ++shared.back().second;
+    else
+      shared.emplace_back(m, 1);
+  }
+  std::vector<float> run_edge(run_left.size(), 0);
+  for (std::size_t r = 0; r < run_left.size(); ++r) {
+    const float m = run_left[r];
+    if (!std::isfinite(m)) continue;
+    auto it = std::lower_bound(shared.begin(), shared.end(), m - 3 * body,
+                               [](const auto& e, float v) { return text::total_lt(e.first, v); });
+    std::size_t best = 0;
+    float edge = m;
+    for (; it != shared.end() && it->first <= m; ++it) {
+      if (it->second > best) {
+        best = it->second;
+        edge = it->first;
+      }
+    }
+    run_edge[r] = edge;
+  }
   std::vector<float> edges(lines.size(), 0);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const float m = run_left[run[i]];
-    if (!std::isfinite(m)) {
-      edges[i] = i > 0 ? edges[i - 1] : 0;
-      continue;
-    }
-    const auto lo = std::lower_bound(sorted.begin(), sorted.end(), m - 3 * body, text::total_lt);
-    edges[i] = std::min(m, *lo);
+    const bool known = std::isfinite(run_left[run[i]]);
+    edges[i] = known ? run_edge[run[i]] : i > 0 ? edges[i - 1] : 0;
   }
   return edges;
 }
