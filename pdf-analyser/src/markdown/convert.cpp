@@ -2063,8 +2063,11 @@ struct LineWriter {
     code_seam.reset();
     if (code_set_apart && code_open && code_line && !code.empty() && code_last + 1 == li) {
       const TextLine& before = lines[code_last];
-      const bool next_line =
-          before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size : code_carry;
+      // Over a page break into another column no gap tells a wrap from a
+      // blank line lost at the break.
+      const bool next_line = before.page == line.page
+                                 ? gap > 0 && gap <= 2.0f * line.items.front().font_size
+                                 : code_carry && column_edges[li] == column_edges[code_last];
       if (next_line && !std::isnan(hanging_code[li]))
         code_seam = hanging_rest_seam(before, plains[code_last], line, plain, hanging_code[li], measures[li]);
       else if (next_line && std::isfinite(measures[code_last]))
