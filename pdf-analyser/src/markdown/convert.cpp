@@ -1890,9 +1890,10 @@ struct LineWriter {
                           list_reach - 50 <= line_reach(line) &&
                           line_reach(line) <= list_reach - 0.5f * body && gap <= 1.8f * largest_size(line) &&
                           li > 0 && ran_to_measure(li - 1);
-    // At the next column's top an item's text goes on at its text's indent;
-    // a line level with the marker or left of it opens a paragraph.
-    const bool column_top = gap < 0 && x < list_x + 0.5f * body;
+    // At the next column's top an item's text goes on at its text's indent,
+    // after a line that broke for want of room; a line level with the marker
+    // or left of it, or after a line that ended short, opens a paragraph.
+    const bool column_top = gap < 0 && li > 0 && (x < list_x + 0.5f * body || !broke_before_next(li - 1));
     continuation_geom = list_open && !line.items.empty() && list_x_known && !column_top &&
                         ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
     bool size_filters_pass = false;
