@@ -1131,16 +1131,26 @@ namespace {
 // next page's, start higher up. A column's edge is where its lines start
 // furthest left, or a little further left where most other columns start:
 // a column of nothing but nested items stands in from the edge it shares.
-std::vector<float> column_left_edges(const std::vector<TextLine>& lines, float body) {
+struct ColumnEdges {
+  std::vector<float> left;  // of each line's column
+  std::vector<bool> opens;  // the line opens a column that stands clear of the one before
+};
+
+ColumnEdges column_left_edges(const std::vector<TextLine>& lines, float body) {
   std::vector<std::size_t> run(lines.size(), 0);
-  std::vector<float> run_left;
+  std::vector<float> run_left, run_right;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool rises =
         i > 0 && (lines[i].page != lines[i - 1].page || lines[i].y > lines[i - 1].y + 2 * body);
-    if (i == 0 || rises) run_left.push_back(kInf);
+    if (i == 0 || rises) {
+      run_left.push_back(kInf);
+      run_right.push_back(-kInf);
+    }
     run[i] = run_left.size() - 1;
     if (!lines[i].items.empty() && std::isfinite(lines[i].items.front().x))
       run_left.back() = std::min(run_left.back(), lines[i].items.front().x);
+    for (const auto& it : lines[i].items)
+      if (std::isfinite(it.x)) run_right.back() = std::max(run_right.back(), it.x + std::max(it.width, 0.0f));
   }
   // Edges within a point of each other are one edge; it counts its columns.
   std::vector<float> sorted;
@@ -1170,12 +1180,19 @@ std::vector<float> column_left_edges(const std::vector<TextLine>& lines, float b
     }
     run_edge[r] = edge;
   }
-  std::vector<float> edges(lines.size(), 0);
+  ColumnEdges out;
+  out.left.assign(lines.size(), 0);
+  out.opens.assign(lines.size(), false);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool known = std::isfinite(run_left[run[i]]);
-    edges[i] = known ? run_edge[run[i]] : i > 0 ? edges[i - 1] : 0;
+    const std::size_t r = run[i];
+    const bool known = std::isfinite(run_left[r]);
+    out.left[i] = known ? run_edge[r] : i > 0 ? out.left[i - 1] : 0;
+    // Columns side by side do not overlap: the next one starts right of
+    // the last one's text, or (on the next page) ends left of it.
+    if (i > 0 && r != run[i - 1] && known && std::isfinite(run_left[r - 1]))
+      out.opens[i] = run_left[r] >= run_right[r - 1] - 1 || run_right[r] <= run_left[r - 1] + 1;
   }
-  return edges;
+  return out;
 }
 
 // Writes a document's lines as Markdown, one line at a time, with its
@@ -1218,6 +1235,8 @@ struct LineWriter {
   std::vector<float> measures;
   std::vector<float> hanging_code;
   std::vector<float> column_edges;  // left edge of the column each line stands in
+  std::vector<bool> column_opens;
+  bool column_moved = false;  // the line opened the next column and its list or listing followed
   bool code_set_apart = false;
   std::size_t title_end = 0;
 
@@ -1304,7 +1323,9 @@ struct LineWriter {
 
   // The measures of the text as a whole that decide breaks, headings and code.
   void measure_text() {
-    column_edges = column_left_edges(lines, body);
+    ColumnEdges columns = column_left_edges(lines, body);
+    column_edges = std::move(columns.left);
+    column_opens = std::move(columns.opens);
     // Section numbers of headings in the body's size give their levels: one
     // level deeper than a larger numbered heading per extra number ("3.1" at
     // level 3, so "3.1.2" at 4); without such a heading the shallowest number
@@ -1575,9 +1596,11 @@ struct LineWriter {
   // A list or listing that goes on in the next column keeps its indents
   // against that column's edge, not against the one it began in.
   void move_to_column(std::size_t li) {
-    if (li == 0 || li >= column_edges.size()) return;
+    column_moved = false;
+    if (li == 0 || li >= column_edges.size() || !column_opens[li]) return;
     const float shift = column_edges[li] - column_edges[li - 1];
     if (!(std::fabs(shift) >= 10 * body)) return;
+    column_moved = true;
     for (auto& level : list_levels) level.first += shift;
     list_x += shift;
     if (item_marker_x) *item_marker_x += shift;
@@ -1891,9 +1914,18 @@ struct LineWriter {
                           line_reach(line) <= list_reach - 0.5f * body && gap <= 1.8f * largest_size(line) &&
                           li > 0 && ran_to_measure(li - 1);
     // At the next column's top an item's text goes on at its text's indent,
-    // after a line that broke for want of room; a line level with the marker
-    // or left of it, or after a line that ended short, opens a paragraph.
-    const bool column_top = gap < 0 && li > 0 && (x < list_x + 0.5f * body || !broke_before_next(li - 1));
+    // after a line that broke for want of room, unless a sentence ended
+    // there and a capital opens the line; a line level with the marker or
+    // left of it, or after a line that ended short, opens a paragraph.
+    bool column_top = false;
+    if (column_moved && li > 0) {
+      const std::string_view tail = text::trim_end(out);
+      const char last = tail.empty() ? '.' : tail.back();
+      const bool new_sentence = (last == '.' || last == '!' || last == '?' || last == ':') &&
+                                !text::is_lower(text::first_char(plain));
+      // A line wholly in bold there is a label or heading of its own.
+      column_top = x < list_x + 0.5f * body || !broke_before_next(li - 1) || new_sentence || !not_all_bold;
+    }
     continuation_geom = list_open && !line.items.empty() && list_x_known && !column_top &&
                         ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
     bool size_filters_pass = false;
@@ -2066,9 +2098,8 @@ struct LineWriter {
       const TextLine& before = lines[code_last];
       // Over a page break into another column no gap tells a wrap from a
       // blank line lost at the break.
-      const bool next_line = before.page == line.page
-                                 ? gap > 0 && gap <= 2.0f * line.items.front().font_size
-                                 : code_carry && column_edges[li] == column_edges[code_last];
+      const bool next_line = before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size
+                                                      : code_carry && !column_moved;
       if (next_line && !std::isnan(hanging_code[li]))
         code_seam = hanging_rest_seam(before, plains[code_last], line, plain, hanging_code[li], measures[li]);
       else if (next_line && std::isfinite(measures[code_last]))
