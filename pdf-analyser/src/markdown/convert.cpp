@@ -2151,9 +2151,10 @@ struct LineWriter {
           out.ends_with('\n') && !out.ends_with("\n\n"))
         out += '\n';
       if (markdown_item) item_marker_x = x;
-      if (contents_page && *contents_page == line.page && marker != std::string::npos)
-        contents_entries.insert(text::to_lower(text::trim(std::string_view(plain).substr(
-            std::min(plain.size(), plain.find(' ') == std::string::npos ? plain.size() : plain.find(' '))))));
+      if (contents_page && *contents_page == line.page && marker != std::string::npos) {
+        const std::size_t title = std::min(plain.find(' '), plain.size());
+        contents_entries.insert(text::to_lower(text::trim(std::string_view(plain).substr(title))));
+      }
       out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
       if (!markdown_item) list_levels.pop_back();
       list_open = true;
