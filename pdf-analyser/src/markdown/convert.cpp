@@ -1127,6 +1127,74 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
 
 namespace {
 
+// The lines of one column run down its page; the next column's, or the
+// next page's, start higher up. A column's edge is where its lines start
+// furthest left, or a little further left where most other columns start:
+// a column of nothing but nested items stands in from the edge it shares.
+struct ColumnEdges {
+  std::vector<float> left;  // of each line's column
+  std::vector<bool> opens;  // the line opens a column that stands clear of the one before
+};
+
+ColumnEdges column_left_edges(const std::vector<TextLine>& lines, float body) {
+  std::vector<std::size_t> run(lines.size(), 0);
+  std::vector<float> run_left, run_right;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool rises =
+        i > 0 && (lines[i].page != lines[i - 1].page || lines[i].y > lines[i - 1].y + 2 * body);
+    if (i == 0 || rises) {
+      run_left.push_back(kInf);
+      run_right.push_back(-kInf);
+    }
+    run[i] = run_left.size() - 1;
+    if (!lines[i].items.empty() && std::isfinite(lines[i].items.front().x))
+      run_left.back() = std::min(run_left.back(), lines[i].items.front().x);
+    for (const auto& it : lines[i].items)
+      if (std::isfinite(it.x)) run_right.back() = std::max(run_right.back(), it.x + std::max(it.width, 0.0f));
+  }
+  // Edges within a point of each other are one edge; it counts its columns.
+  std::vector<float> sorted;
+  for (float m : run_left)
+    if (std::isfinite(m)) sorted.push_back(m);
+  std::stable_sort(sorted.begin(), sorted.end(), text::total_lt);
+  std::vector<std::pair<float, std::size_t>> shared;
+  for (float m : sorted) {
+    if (!shared.empty() && m - shared.back().first <= 1.0f)
+      ++shared.back().second;
+    else
+      shared.emplace_back(m, 1);
+  }
+  std::vector<float> run_edge(run_left.size(), 0);
+  for (std::size_t r = 0; r < run_left.size(); ++r) {
+    const float m = run_left[r];
+    if (!std::isfinite(m)) continue;
+    auto it = std::lower_bound(shared.begin(), shared.end(), m - 3 * body,
+                               [](const auto& e, float v) { return text::total_lt(e.first, v); });
+    std::size_t best = 0;
+    float edge = m;
+    for (; it != shared.end() && it->first <= m; ++it) {
+      if (it->second > best) {
+        best = it->second;
+        edge = it->first;
+      }
+    }
+    run_edge[r] = edge;
+  }
+  ColumnEdges out;
+  out.left.assign(lines.size(), 0);
+  out.opens.assign(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t r = run[i];
+    const bool known = std::isfinite(run_left[r]);
+    out.left[i] = known ? run_edge[r] : i > 0 ? out.left[i - 1] : 0;
+    // Columns side by side do not overlap: the next one starts right of
+    // the last one's text, or (on the next page) ends left of it.
+    if (i > 0 && r != run[i - 1] && known && std::isfinite(run_left[r - 1]))
+      out.opens[i] = run_left[r] >= run_right[r - 1] - 1 || run_right[r] <= run_left[r - 1] + 1;
+  }
+  return out;
+}
+
 // Writes a document's lines as Markdown, one line at a time, with its
 // tables and images set between them. The document's measures come first;
 // below them is the state each line leaves for the next.
@@ -1166,6 +1234,9 @@ struct LineWriter {
   bool indent_marked = false;
   std::vector<float> measures;
   std::vector<float> hanging_code;
+  std::vector<float> column_edges;  // left edge of the column each line stands in
+  std::vector<bool> column_opens;
+  bool column_moved = false;  // the line opened the next column and its list or listing followed
   bool code_set_apart = false;
   std::size_t title_end = 0;
 
@@ -1182,6 +1253,7 @@ struct LineWriter {
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
   bool prev_at_measure = false;  // the line before ran on to its column's measure
   std::optional<std::uint32_t> contents_page;
+  std::set<std::string> contents_entries;  // the items listed under its heading
   // Nesting of list items: the marker x of each open level and the column
   // its text starts at.
   std::vector<std::pair<float, std::size_t>> list_levels;
@@ -1251,6 +1323,9 @@ struct LineWriter {
 
   // The measures of the text as a whole that decide breaks, headings and code.
   void measure_text() {
+    ColumnEdges columns = column_left_edges(lines, body);
+    column_edges = std::move(columns.left);
+    column_opens = std::move(columns.opens);
     // Section numbers of headings in the body's size give their levels: one
     // level deeper than a larger numbered heading per extra number ("3.1" at
     // level 3, so "3.1.2" at 4); without such a heading the shallowest number
@@ -1499,6 +1574,7 @@ struct LineWriter {
   }
 
   void write_line(std::size_t li) {
+    move_to_column(li);
     turn_page(li);
     write_blocks_before(lines[li]);
     take_up_cut(li);
@@ -1515,6 +1591,31 @@ struct LineWriter {
     if (write_quote(li)) return;
     if (write_code_line(li)) return;
     write_text_line(li);
+  }
+
+  // A list or listing that goes on in the next column keeps its indents
+  // against that column's edge, not against the one it began in.
+  void move_to_column(std::size_t li) {
+    column_moved = false;
+    if (li == 0 || li >= column_edges.size() || !column_opens[li]) return;
+    const float shift = column_edges[li] - column_edges[li - 1];
+    if (!(std::fabs(shift) >= 10 * body)) return;
+    column_moved = true;
+    for (auto& level : list_levels) level.first += shift;
+    list_x += shift;
+    if (item_marker_x) *item_marker_x += shift;
+    code_x0 += shift;
+    // A column of nothing but the listing has its edge at the listing's
+    // padding: less than a character off is no indent.
+    if (!code_open || code.empty() || lines[li].items.empty()) return;
+    const float cw = 0.6f * lines[li].items.front().font_size;
+    float left = kInf;
+    for (std::size_t k = li;
+         k < lines.size() && column_edges[k] == column_edges[li] && lines[k].page == lines[li].page &&
+         !lines[k].items.empty() && is_monospace_font(lines[k].items.front().font);
+         ++k)
+      left = std::min(left, lines[k].items.front().x);
+    if (left > code_x0 && left < code_x0 + cw) code_x0 = left;
   }
 
   // Ends the page before the line's, writing its left blocks, unless the
@@ -1776,7 +1877,10 @@ struct LineWriter {
     if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
     out += std::string(level, '#') + " " + htext + "\n\n";
     list_open = false;
-    if (is_contents_heading(plain)) contents_page = line.page;
+    if (is_contents_heading(plain)) {
+      contents_page = line.page;
+      contents_entries.clear();
+    }
   }
 
   bool write_caption_or_role_heading(std::size_t li) {
@@ -1809,7 +1913,20 @@ struct LineWriter {
                           list_reach - 50 <= line_reach(line) &&
                           line_reach(line) <= list_reach - 0.5f * body && gap <= 1.8f * largest_size(line) &&
                           li > 0 && ran_to_measure(li - 1);
-    continuation_geom = list_open && !line.items.empty() && list_x_known &&
+    // At the next column's top an item's text goes on at its text's indent,
+    // after a line that broke for want of room, unless a sentence ended
+    // there and a capital opens the line; a line level with the marker or
+    // left of it, or after a line that ended short, opens a paragraph.
+    bool column_top = false;
+    if (column_moved && li > 0) {
+      const std::string_view tail = text::trim_end(out);
+      const char last = tail.empty() ? '.' : tail.back();
+      const bool new_sentence = (last == '.' || last == '!' || last == '?' || last == ':') &&
+                                !text::is_lower(text::first_char(plain));
+      // A line wholly in bold there is a label or heading of its own.
+      column_top = x < list_x + 0.5f * body || !broke_before_next(li - 1) || new_sentence || !not_all_bold;
+    }
+    continuation_geom = list_open && !line.items.empty() && list_x_known && !column_top &&
                         ((list_x - 5 <= x && x <= list_x + 50) || rtl_hang);
     bool size_filters_pass = false;
     std::optional<unsigned> size_level;
@@ -1830,6 +1947,11 @@ struct LineWriter {
       for (char32_t c : text::code_points(plain)) upper = upper || text::is_upper(c);
       const bool large_type =
           (lead >= 1.2f * body || (lead >= 1.05f * body && bold)) && heading_name(plain) && (bold || upper);
+      // A title the contents listed, set again in a heading's type and not
+      // as an entry, opens its section: the contents end there.
+      if (large_type && contents_page && *contents_page == line.page && !is_list_item(plain) &&
+          contents_entries.contains(text::to_lower(text::trim(plain))))
+        contents_page.reset();
       const HeadingBar bar = heading_bar(li, large_type, rotated);
       if (bar != HeadingBar::None && bar != HeadingBar::TooShort && ostrel::base::log_enabled())
         ostrel::base::log(
@@ -1974,8 +2096,10 @@ struct LineWriter {
     code_seam.reset();
     if (code_set_apart && code_open && code_line && !code.empty() && code_last + 1 == li) {
       const TextLine& before = lines[code_last];
-      const bool next_line =
-          before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size : code_carry;
+      // Over a page break into another column no gap tells a wrap from a
+      // blank line lost at the break.
+      const bool next_line = before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size
+                                                      : code_carry && !column_moved;
       if (next_line && !std::isnan(hanging_code[li]))
         code_seam = hanging_rest_seam(before, plains[code_last], line, plain, hanging_code[li], measures[li]);
       else if (next_line && std::isfinite(measures[code_last]))
@@ -2027,6 +2151,10 @@ struct LineWriter {
           out.ends_with('\n') && !out.ends_with("\n\n"))
         out += '\n';
       if (markdown_item) item_marker_x = x;
+      if (contents_page && *contents_page == line.page && marker != std::string::npos) {
+        const std::size_t title = std::min(plain.find(' '), plain.size());
+        contents_entries.insert(text::to_lower(text::trim(std::string_view(plain).substr(title))));
+      }
       out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
       if (!markdown_item) list_levels.pop_back();
       list_open = true;

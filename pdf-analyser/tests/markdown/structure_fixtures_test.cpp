@@ -955,6 +955,49 @@ TEST(StructureFixtures, TwoColumnPrints) {
               "reader_for_the_statement_of_march = one\nclosing = march_reader.total() + carried_over\n")
         << face << "\n"
         << ledger;
+    // A list or listing that goes on at the next column's top keeps its
+    // depth and indents; nested items there stay nested, and a new list
+    // there stands at the top level.
+    const std::string cont = convert_print(fmt::format("prints/continued.chromium-2col-{}.pdf", face));
+    const Structure k = read_back(cont);
+    EXPECT_EQ(k.items,
+              (std::vector<std::pair<int, std::string>>{{0, "Fork the repository and clone your fork"},
+                                                        {0, "Create a branch named after the release"},
+                                                        {0, "Pull the latest changes from the main branch"},
+                                                        {0, "Install the project's dependencies"},
+                                                        {0, "Run the whole test suite once more"},
+                                                        {0, "Targets"},
+                                                        {1, "debug, with every check turned on"},
+                                                        {1, "release, stripped and optimised"},
+                                                        {0, "Platforms"},
+                                                        {1, "Linux on x86 and on ARM"},
+                                                        {1, "macOS on ARM only"},
+                                                        {0, "Push the tag to the main repository"},
+                                                        {0, "Upload the archives to the download page"},
+                                                        {0, "Write the announcement"},
+                                                        {0, "Send it to the mailing list"}}))
+        << face << "\n"
+        << cont;
+    ASSERT_EQ(k.code.size(), 1u) << face << "\n" << cont;
+    EXPECT_EQ(
+        k.code[0],
+        "./scripts/publish --tag v2.4.0\n./scripts/publish --upload dist/\n./scripts/publish --announce\n"
+        "./scripts/publish --verify \\\n    --mirror eu\n./scripts/publish --mirror us\n"
+        "./scripts/publish --clean\n./scripts/publish --done\n")
+        << face << "\n"
+        << cont;
+    // The sections after a contents list on its page are headings again
+    // once a listed title comes back in a heading's type; a new contents
+    // heading bars the large entries under it.
+    const std::string guide = convert_print(fmt::format("prints/contents.chromium-2col-{}.pdf", face));
+    const Structure gd = read_back(guide);
+    std::vector<std::string> titles;
+    for (const auto& [level, text] : gd.headings) titles.push_back(text);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Field guide", "Table of Contents", "Overview", "Setting up",
+                                                "Requirements", "Daily use", "Contents"}))
+        << face << "\n"
+        << guide;
+    EXPECT_EQ(gd.items.size(), 4u) << face << "\n" << guide;
   }
 }
 

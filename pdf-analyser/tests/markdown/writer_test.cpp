@@ -176,6 +176,47 @@ TEST(LineConverter, SentencesGoOnAcrossPagesAndColumns) {
   }
 }
 
+// A list at a column's foot and the first line of the next column: its
+// indent is read against that column's edge, not against the first one's.
+TEST(LineConverter, ListGoesOnAtTheNextColumnsTop) {
+  auto line = [](std::string t, float x, float y) {
+    TextLine l;
+    l.items.push_back(item(std::move(t), x, y, 1));
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  ConvertInput in;
+  in.options = &options;
+  const std::string intro = "Steps to follow in the order given, one by one.";
+  const std::string runs_on = "2. Second step that runs on to the edge here";
+  struct Case {
+    const std::string& second;
+    const char* top;
+    float offset;  // right of the column's edge
+    std::string markdown;
+  } cases[] = {
+      {runs_on, "3. Third step", 8, "1. First step\n" + runs_on + "\n3. Third step\n"},
+      {runs_on, "- a nested point", 24, "1. First step\n" + runs_on + "\n   - a nested point\n"},
+      // The item's text wrapped at the column's foot goes on there; after
+      // a line that ended short, the line is a paragraph of its own.
+      {runs_on, "and its wrapped rest", 22, "1. First step\n" + runs_on + " and its wrapped rest\n"},
+      {"2. Second step", "Its own paragraph.", 22, "1. First step\n2. Second step\n\nIts own paragraph.\n"},
+      {runs_on, "A paragraph at the edge.", 0,
+       "1. First step\n" + runs_on + "\n\nA paragraph at the edge.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<TextLine> lines = {line(intro, 72, 714), line("1. First step", 80, 700),
+                                         line(c.second, 80, 686), line(c.top, 320 + c.offset, 760),
+                                         line("Closing words of the page.", 320, 730)};
+    EXPECT_EQ(convert_lines_to_markdown(lines, in),
+              intro + "\n\n" + c.markdown + "\nClosing words of the page.\n")
+        << c.top;
+  }
+}
+
 TEST(LineConverter, TitleUnderASmallHeadlineIsAHeading) {
   // A slide: the section's name in small type atop the page, the frame's
   // bold title close under it, then the text.

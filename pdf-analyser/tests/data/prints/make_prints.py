@@ -52,6 +52,18 @@ h2{counter-increment:h2}
 h1::before{content:counter(h1) "  "} h2::before{content:counter(h1) "." counter(h2) "  "}
 @page{@top-right{content:"Quarterly field report";font-size:9pt}}
 </style>"""
+# Breaks and styles forced inside some two-column sources, so that a list or
+# a listing goes on at the top of the next column whatever the face.
+COLUMN_BREAKS = {
+    "contents": """<style>
+#contents{break-before:page} p.entry{font-size:14pt;font-weight:bold;margin:0.3em 0}
+</style>""",
+    "continued": """<style>
+#prepare + ol > li:nth-child(3), #build + ul > li:nth-child(2) > ul > li:first-child,
+#publish + ul + ol, pre {break-before:column} pre{break-inside:auto}
+pre code{display:block}
+</style>""",
+}
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 
 
@@ -134,7 +146,7 @@ def main():
         name = os.path.splitext(os.path.basename(src))[0]
         with tempfile.TemporaryDirectory() as tmp:
             if two_column:
-                chromium_layout(src, name, tmp, TWO_COLUMN, "2col")
+                chromium_layout(src, name, tmp, TWO_COLUMN + COLUMN_BREAKS.get(name, ""), "2col")
                 continue
             if name in REPORT_SOURCES:
                 chromium_layout(src, name, tmp, REPORT, "report")
