@@ -258,24 +258,31 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
   // length for a block, while lines misplaced for other reasons (or a cell
   // width that glyph boxes mismeasure) stand anywhere. A hanging space run
   // hides how far the others' lines above ran.
-  const auto one_step = [&](std::size_t end) {
-    float step = kInf, at = kNaN;
-    bool witness = false;
-    for (std::size_t k = start; k < end; ++k) {
+  // `known` is a step (in cells) that runs of the same face elsewhere have
+  // shown; a run that stands its off-grid lines at it needs no witness.
+  const auto one_step = [&](std::size_t from, std::size_t to, float edge, float known) {
+    float step = known, at = kNaN;
+    bool witness = std::isfinite(known);
+    for (std::size_t k = from; k < to; ++k) {
       const TextItem& it = lines[k].items.front();
       const float cw = cell_width(it);
       if (!(cw > 0)) return kNaN;
-      const float cells = (it.x - left) / cw;
+      const float cells = (it.x - edge) / cw;
       const float part = cells - std::floor(cells);
       if (part < 0.2f || part > 0.8f) continue;
       if (!hanging_step(cells) || (std::isfinite(step) && std::fabs(cells - step) > 0.15f)) return kNaN;
-      if (k == start) return kNaN;
-      witness = witness || rest_overflows(lines[k - 1], plains[k], left, measures[k - 1]);
+      if (k == from) return kNaN;
+      witness = witness || rest_overflows(lines[k - 1], plains[k], edge, measures[k - 1]);
       step = cells;
       at = it.x;
     }
     return witness ? at : kNaN;
   };
+  struct Run {
+    std::size_t start, end;
+    float left, hang;
+  };
+  std::vector<Run> runs;
   const auto close = [&](std::size_t end) {
     // A run that opens below a gap may open at a rest, so its edge is known
     // only at its end: a hang that stands on the cell grid of that edge is
@@ -284,8 +291,8 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
       const float cw = cell_width(lines[start].items.front());
       if (!(cw > 0) || !hanging_step((hang - left) / cw)) hang = kNaN;
     }
-    if (std::isnan(hang) && end > start + 1) hang = one_step(end);
-    for (std::size_t k = start; k < end; ++k) out[k] = hang;
+    if (std::isnan(hang) && end > start + 1) hang = one_step(start, end, left, kNaN);
+    if (end > start) runs.push_back({start, end, left, hang});
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
@@ -307,6 +314,32 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
       hang = l.items.front().x;
   }
   close(lines.size());
+  // A style sets every highlighted block of a document with one hanging
+  // indent, so a run split off by a blank line, or whose long lines end
+  // before a long word, hangs at the step its face's other runs showed,
+  // if they all showed the same one.
+  float known = kNaN;
+  const TextItem* face = nullptr;
+  for (const Run& r : runs) {
+    if (std::isnan(r.hang)) continue;
+    const TextItem& it = lines[r.start].items.front();
+    const float cw = cell_width(it);
+    if (!(cw > 0)) continue;
+    const float step = (r.hang - r.left) / cw;
+    if (face == nullptr) {
+      face = &it;
+      known = step;
+    } else if (!same_face(*face, it) || std::fabs(step - known) > 0.15f) {
+      known = kNaN;
+      break;
+    }
+  }
+  for (Run& r : runs) {
+    if (std::isnan(r.hang) && std::isfinite(known) && r.end > r.start + 1 &&
+        same_face(*face, lines[r.start].items.front()))
+      r.hang = one_step(r.start, r.end, r.left, known);
+    for (std::size_t k = r.start; k < r.end; ++k) out[k] = r.hang;
+  }
   return out;
 }
 

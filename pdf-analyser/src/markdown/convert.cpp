@@ -1972,13 +1972,16 @@ struct LineWriter {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
     code_seam.reset();
-    if (code_set_apart && code_open && code_line && !code.empty() && code_last + 1 == li) {
+    // A hanging indent is the print style's own mark of a wrap, in a
+    // document set wholly in a monospace face too.
+    const bool hangs = !std::isnan(hanging_code[li]);
+    if ((code_set_apart || hangs) && code_open && code_line && !code.empty() && code_last + 1 == li) {
       const TextLine& before = lines[code_last];
       const bool next_line =
           before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size : code_carry;
-      if (next_line && !std::isnan(hanging_code[li]))
+      if (next_line && hangs)
         code_seam = hanging_rest_seam(before, plains[code_last], line, plain, hanging_code[li], measures[li]);
-      else if (next_line && std::isfinite(measures[code_last]))
+      else if (next_line && code_set_apart && std::isfinite(measures[code_last]))
         code_seam =
             wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last], false);
       // A line that opens as the line above it opened ("apt-get install",
