@@ -259,10 +259,34 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
   // width that glyph boxes mismeasure) stand anywhere. A hanging space run
   // hides how far the others' lines above ran.
   // `known` is a step (in cells) that runs of the same face elsewhere have
-  // shown; a run that stands its off-grid lines at it needs no witness.
+  // shown; a run that stands its off-grid lines at it needs no witness, and
+  // may open below a blank line at an indented line: its edge is then the
+  // hang less the step, if its other lines stand on that edge's grid and
+  // some code line of the page starts there.
+  std::map<std::uint32_t, std::vector<float>> starts;  // where code lines start, by page
   const auto one_step = [&](std::size_t from, std::size_t to, float edge, float known) {
     float step = known, at = kNaN;
     bool witness = std::isfinite(known);
+    if (witness) {
+      for (std::size_t k = from; k < to && std::isnan(at); ++k) {
+        const TextItem& it = lines[k].items.front();
+        const float cw = cell_width(it);
+        if (!(cw > 0)) return kNaN;
+        const float cells = (it.x - edge) / cw;
+        const float part = cells - std::floor(cells);
+        if (part < 0.2f || part > 0.8f) continue;
+        const float e = it.x - known * cw;
+        const float in = (edge - e) / cw;
+        if (in < -0.15f || std::fabs(in - std::round(in)) > 0.15f) return kNaN;
+        const auto pg = starts.find(lines[k].page);
+        if (pg == starts.end()) return kNaN;
+        const auto near = std::lower_bound(pg->second.begin(), pg->second.end(), e - 0.15f * cw);
+        if (near == pg->second.end() || *near > e + 0.15f * cw) return kNaN;
+        edge = e;
+        at = it.x;
+      }
+      at = kNaN;
+    }
     for (std::size_t k = from; k < to; ++k) {
       const TextItem& it = lines[k].items.front();
       const float cw = cell_width(it);
@@ -316,23 +340,29 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
   close(lines.size());
   // A style sets every highlighted block of a document with one hanging
   // indent, so a run split off by a blank line, or whose long lines end
-  // before a long word, hangs at the step its face's other runs showed,
-  // if they all showed the same one.
-  float known = kNaN;
-  const TextItem* face = nullptr;
+  // before a long word, hangs at the step its face's other runs showed.
+  std::vector<std::pair<float, const TextItem*>> shown;
   for (const Run& r : runs) {
     if (std::isnan(r.hang)) continue;
     const TextItem& it = lines[r.start].items.front();
-    const float cw = cell_width(it);
-    if (!(cw > 0)) continue;
-    const float step = (r.hang - r.left) / cw;
-    if (face == nullptr) {
-      face = &it;
-      known = step;
-    } else if (!same_face(*face, it) || std::fabs(step - known) > 0.15f) {
-      known = kNaN;
-      break;
-    }
+    if (const float cw = cell_width(it); cw > 0) shown.emplace_back((r.hang - r.left) / cw, &it);
+  }
+  // The step most runs showed, if more than half of them did (a run that
+  // opens at an indented line measures its hang from there).
+  float known = kNaN;
+  const TextItem* face = nullptr;
+  std::size_t best = 0;
+  for (const auto& [step, it] : shown) {
+    std::size_t n = 0;
+    for (const auto& [other, o] : shown) n += std::fabs(other - step) <= 0.15f && same_face(*it, *o);
+    if (n > best) best = n, known = step, face = it;
+  }
+  if (2 * best <= shown.size()) known = kNaN;
+  if (std::isfinite(known)) {
+    for (const TextLine& l : lines)
+      if (!l.items.empty() && is_code_line(l.items) && std::isfinite(l.items.front().x))
+        starts[l.page].push_back(l.items.front().x);
+    for (auto& [page, xs] : starts) std::sort(xs.begin(), xs.end());
   }
   for (Run& r : runs) {
     if (std::isnan(r.hang) && std::isfinite(known) && r.end > r.start + 1 &&
