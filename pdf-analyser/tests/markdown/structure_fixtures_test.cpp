@@ -892,6 +892,35 @@ TEST(StructureFixtures, TwoColumnPrints) {
               "reader_for_the_statement_of_march = one\nclosing = march_reader.total() + carried_over\n")
         << face << "\n"
         << ledger;
+    // A page nearly all in the code face still hangs its wraps (a typed
+    // listing does not); a plain block's rest at the edge after a short
+    // first line, and lines indented by spaces, stay apart.
+    const std::string pipeline = convert_print(fmt::format("prints/pipeline.chromium-2col-{}.pdf", face));
+    const Structure p = read_back(pipeline);
+    ASSERT_EQ(p.code.size(), 4u) << face << "\n" << pipeline;
+    EXPECT_EQ(p.code[0],
+              "import { Effect, Struct, pipe } from \"effect\"\nimport { PgClient } from \"@effect/sql-pg\"\n"
+              "const program = Effect.gen(function* () {\n  const people = yield* sql`SELECT * FROM people`\n"
+              "  yield* Effect.log(`Got ${people.length} results`)\n})\n"
+              "pipe(program, Effect.provide(SqlLive), Effect.runPromiseExitWithLogs)\n")
+        << face << "\n"
+        << pipeline;
+    const std::string make =
+        "export const make = Effect.gen(function* () {\n  const sql = yield* SqlClient.SqlClient\n"
+        "  const statement = sql`SELECT * FROM people WHERE ${sql.in(\"id\", ids)}`\n  return "
+        "statement\n})\n";
+    EXPECT_EQ(p.code[1], make) << face << "\n" << pipeline;
+    EXPECT_EQ(p.code[3], "const limits = { rows: 100, pages: 9 }\n        const width = 8\n") << face << "\n"
+                                                                                              << pipeline;
+    // A run that shows no wrap of its own (short lines before long words)
+    // hangs at the step the page's other highlighted blocks show.
+    const std::string effects = convert_print(fmt::format("prints/effects.chromium-2col-{}.pdf", face));
+    const Structure e = read_back(effects);
+    ASSERT_EQ(e.code.size(), 4u) << face << "\n" << effects;
+    EXPECT_EQ(e.code[1], make) << face << "\n" << effects;
+    EXPECT_EQ(e.code[2], "$ sql-pipe --config ./config/sql-pipe.json --out\n        ./build\ntotal 3 files\n")
+        << face << "\n"
+        << effects;
   }
 }
 
