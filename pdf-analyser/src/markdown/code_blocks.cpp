@@ -93,6 +93,22 @@ bool rest_overflows(const TextLine& prev, const std::string& next_text, float co
   return right + cw * static_cast<float>(seg + 1) > measure - 0.6f * cw;
 }
 
+// Whether a print's wrap between `tail` and `next_text` fell inside a
+// word, where a browser breaks with no space: after a hyphen or a slash
+// inside a word, after the hyphen of an arrow ("- >" is no operator) and
+// after the question mark of a link's query.
+bool glued_break(const std::vector<char32_t>& tail, std::string_view next_text) {
+  if (tail.size() < 2) return false;
+  const char32_t last = tail.back(), before = tail[tail.size() - 2];
+  if ((last == U'-' || last == U'/') && text::is_alnum(before)) return true;
+  if (last == U'-' && before != U' ' && next_text.starts_with('>')) return true;
+  if (last == U'?' && before != U' ') {
+    for (std::size_t k = tail.size(); k-- > 0 && tail[k] != U' ';)
+      if (tail[k] == U'/') return !next_text.empty() && next_text.front() != ' ';
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<float> line_measures(const std::vector<TextLine>& lines, const PageSpans* spans,
@@ -191,8 +207,7 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
   // (a shell's backslash, TeX's percent sign) ends its source line more
   // often than a wrap happens to break there.
   if (std::u32string_view(U")]};>%\\").find(tail.back()) != std::u32string_view::npos) return std::nullopt;
-  const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
-                     text::is_alnum(tail[tail.size() - 2]);
+  const bool glued = glued_break(tail, next_text);
   std::size_t seg = 0;
   const std::vector<char32_t> head = text::chars_of(next_text);
   for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
@@ -239,9 +254,7 @@ std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::st
       !(right > first.x) || (std::isfinite(measure) && right > measure + 2 * cw))
     return std::nullopt;
   const std::vector<char32_t> tail = text::chars_of(prev_text);
-  const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
-                     text::is_alnum(tail[tail.size() - 2]);
-  return std::string(glued ? "" : " ");
+  return std::string(glued_break(tail, next_text) ? "" : " ");
 }
 
 std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,

@@ -590,23 +590,43 @@ bool attach_dot_leader_line(std::string& out, std::string_view dots) {
 // gap between two items is a whole number of character cells, and every
 // one of them is a space (the prose rules of the line text would glue an
 // option to its command).
+// A glyph the monospace face lacks (an emoji, a Chinese word) comes from a
+// fallback face at its own width; the gaps beside it are still measured in
+// the line's cells.
 std::string code_text(const TextLine& line, const std::string& plain) {
+  float line_cell = 0;
+  for (const TextItem& it : line.items) {
+    const std::size_t n = text::char_count(it.text);
+    if (n > 0 && it.width > 0 && is_monospace_font(it.font)) {
+      line_cell = it.width / static_cast<float>(n);
+      break;
+    }
+  }
+  if (!(line_cell > 0)) return plain;
   std::string out;
   float right = 0;
+  bool fallback = false;  // the item before was in another face
   for (std::size_t k = 0; k < line.items.size(); ++k) {
     const TextItem& it = line.items[k];
     const std::size_t n = text::char_count(it.text);
-    if (n == 0 || !(it.width > 0) || !is_monospace_font(it.font)) return plain;
-    const float cell = it.width / static_cast<float>(n);
+    if (n == 0 || !(it.width > 0) || !std::isfinite(it.x)) return plain;
+    const bool mono = is_monospace_font(it.font);
+    // ASCII in another face is prose (a comma between code spans): its
+    // gaps are no cells.
+    if (!mono && std::any_of(it.text.begin(), it.text.end(),
+                             [](char c) { return c != ' ' && static_cast<unsigned char>(c) < 0x80; }))
+      return plain;
+    const float cell = mono ? it.width / static_cast<float>(n) : line_cell;
     if (k > 0) {
       const float gap = (it.x - right) / cell;
       if (!(gap > -0.5f && gap < 200.0f)) return plain;
       std::size_t spaces = ostrel::base::saturating_cast<std::size_t>(std::round(gap));
-      if (spaces == 0 && gap > 0.3f) spaces = 1;
+      if (spaces == 0 && gap > 0.3f && mono && !fallback) spaces = 1;
       out.append(spaces, ' ');
     }
     out += it.text;
     right = it.x + it.width;
+    fallback = !mono;
   }
   return std::string(text::trim(out));
 }
