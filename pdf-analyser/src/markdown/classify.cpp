@@ -401,6 +401,18 @@ bool led_by_item_marker(const std::vector<TextItem>& items) {
 
 }  // namespace
 
+bool is_pictographs(std::string_view text) {
+  bool any = false;
+  for (char32_t c : text::code_points(text)) {
+    const auto u = static_cast<UChar32>(c);
+    if (c < 0x80 || !(u_hasBinaryProperty(u, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+                      u_hasBinaryProperty(u, UCHAR_EMOJI_COMPONENT)))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
 bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::string_view spread_font) {
   if (items.empty() || led_by_item_marker(items)) return false;
   std::size_t total = 0, mono = 0, urls = 0, spread = 0;
@@ -408,6 +420,9 @@ bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::str
   for (const auto& it : items) {
     const auto t = trim(it.text);
     const std::size_t n = text::char_count(t);
+    // A pictograph (an emoji) comes from a fallback face whatever the
+    // line's face: it tells code from prose neither way.
+    if (!is_monospace_font(it.font) && is_pictographs(t)) continue;
     total += n;
     for (char32_t c : text::code_points(t)) {
       if (letters && brackets) break;

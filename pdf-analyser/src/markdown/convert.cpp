@@ -590,9 +590,8 @@ bool attach_dot_leader_line(std::string& out, std::string_view dots) {
 // gap between two items is a whole number of character cells, and every
 // one of them is a space (the prose rules of the line text would glue an
 // option to its command).
-// A glyph the monospace face lacks (an emoji, a Chinese word) comes from a
-// fallback face at its own width; the gaps beside it are still measured in
-// the line's cells.
+// An emoji comes from a fallback face at its own width; the gaps beside
+// it are still measured in the line's cells.
 std::string code_text(const TextLine& line, const std::string& plain) {
   float line_cell = 0;
   for (const TextItem& it : line.items) {
@@ -611,11 +610,9 @@ std::string code_text(const TextLine& line, const std::string& plain) {
     const std::size_t n = text::char_count(it.text);
     if (n == 0 || !(it.width > 0) || !std::isfinite(it.x)) return plain;
     const bool mono = is_monospace_font(it.font);
-    // ASCII in another face is prose (a comma between code spans): its
-    // gaps are no cells.
-    if (!mono && std::any_of(it.text.begin(), it.text.end(),
-                             [](char c) { return c != ' ' && static_cast<unsigned char>(c) < 0x80; }))
-      return plain;
+    // Text in another face is prose (a comma between code spans, an
+    // Arabic word): its gaps are no cells.
+    if (!mono && !is_pictographs(text::trim(it.text))) return plain;
     const float cell = mono ? it.width / static_cast<float>(n) : line_cell;
     if (k > 0) {
       const float gap = (it.x - right) / cell;

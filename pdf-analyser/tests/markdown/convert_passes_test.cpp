@@ -563,6 +563,32 @@ TEST(WrappedCodeLines, HangingIndentShownByOneStep) {
       << "the other column's indent";
 }
 
+// A browser breaks with no space after a hyphen or slash inside a word,
+// after an arrow's hyphen and after a link's question mark; elsewhere (a
+// word-initial hyphen, a question in a comment) the break was a space.
+TEST(WrappedCodeLines, WhereAHangingRestJoinsWithNoSpace) {
+  const float hang = 60 + 8.3f * 6;
+  const struct {
+    const char* line;
+    const char* rest;
+    const char* join;
+  } cases[] = {
+      {"$response = (new SalesCoach)->forUser($user)-", ">prompt('Hello!');", ""},
+      {"GET https://geizhals.de/?", "liftban=1&from=%2F", ""},
+      {"import { PgMigrator } from \"@effect/sql-", "pg\"", ""},
+      {"count = total -", ">limit", " "},
+      {"$value = $a)-", "b", " "},
+      {"// is the row ok?", "Yes, when it is cleared", " "},
+      {"result = value_is_set ?", "b : c", " "},
+  };
+  for (const auto& c : cases) {
+    const TextLine line = mono_line({{c.line, 60}}, 700);
+    EXPECT_EQ(hanging_rest_seam(line, c.line, mono_line({{c.rest, hang}}, 688), c.rest, hang, 540),
+              std::optional<std::string>(c.join))
+        << c.line << " / " << c.rest;
+  }
+}
+
 // A style hangs every highlighted block of a document by one step, so a
 // run below a blank line that shows no wrap of its own hangs where most
 // witnessed runs of its face hang, measured from the block's edge even

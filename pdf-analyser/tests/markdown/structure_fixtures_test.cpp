@@ -795,6 +795,25 @@ TEST(StructureFixtures, PrintedListingsReadWhole) {
   }
 }
 
+// Emoji in a code line come from a colour fallback face: the line is still
+// code and the gaps beside them are cells of the line's face. A comma of
+// the body face between code spans keeps the prose's space.
+TEST(StructureFixtures, PrintedCodeKeepsTheSpacesBesideEmoji) {
+  for (const char* print : {"chromium-serif", "chromium-sans", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/emoji.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.code, std::vector<std::string>{"const food = ['🥑', '🍕', '🍫'];\nconsole.log('🥑' + '💻');\n"
+                                               "const status = '😎';\nemojis.filter(x => x !== '🥑');\n"})
+        << name << "\n"
+        << md;
+    ASSERT_FALSE(s.items.empty()) << name << "\n" << md;
+    EXPECT_EQ(s.items[0].second, "A: (\"[13x whitespace]Lydia Hallie\", \"[2x whitespace]Lydia Hallie\")")
+        << name << "\n"
+        << md;
+  }
+}
+
 // Two-column prints. The page's columns are no table's: a changelog's
 // lists in both columns stay out of tables, while real tables set in each
 // column, level with each other, stay tables (where they are written
