@@ -417,12 +417,18 @@ bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::str
   if (items.empty() || led_by_item_marker(items)) return false;
   std::size_t total = 0, mono = 0, urls = 0, spread = 0;
   bool spaced = false, letters = false, brackets = false;
+  // A pictograph (an emoji) comes from a fallback face whatever the
+  // line's face: among code it tells nothing, beside prose (a heading's
+  // number) it counts as the prose's.
+  bool only_code_and_pictographs = true;
+  for (const auto& it : items) {
+    const auto t = trim(it.text);
+    if (!t.empty() && !is_monospace_font(it.font) && !is_pictographs(t)) only_code_and_pictographs = false;
+  }
   for (const auto& it : items) {
     const auto t = trim(it.text);
     const std::size_t n = text::char_count(t);
-    // A pictograph (an emoji) comes from a fallback face whatever the
-    // line's face: it tells code from prose neither way.
-    if (!is_monospace_font(it.font) && is_pictographs(t)) continue;
+    if (only_code_and_pictographs && !is_monospace_font(it.font) && is_pictographs(t)) continue;
     total += n;
     for (char32_t c : text::code_points(t)) {
       if (letters && brackets) break;

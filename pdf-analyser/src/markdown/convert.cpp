@@ -1184,6 +1184,7 @@ struct LineWriter {
   std::vector<float> measures;
   std::vector<float> hanging_code;
   bool code_set_apart = false;
+  bool some_prose = false;
   std::size_t title_end = 0;
 
   std::string out, code;
@@ -1305,6 +1306,10 @@ struct LineWriter {
       }
     }
     code_set_apart = 5 * (all_chars - mono_chars) >= all_chars;
+    // A hanging indent marks a print style's wrap where any running text
+    // stands in another face (a page of code under a title); a typescript
+    // has next to none.
+    some_prose = 40 * (all_chars - mono_chars) >= all_chars;
     code_last = lines.size();
     // The title block, where the authors' names stand.
     title_end = title_block_end(lines, plains, body);
@@ -1989,9 +1994,9 @@ struct LineWriter {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
     code_seam.reset();
-    // A hanging indent is the print style's own mark of a wrap, in a
-    // document set wholly in a monospace face too.
-    const bool hangs = !std::isnan(hanging_code[li]);
+    // A hanging indent is the print style's own mark of a wrap, on a page
+    // nearly all code too.
+    const bool hangs = some_prose && !std::isnan(hanging_code[li]);
     if ((code_set_apart || hangs) && code_open && code_line && !code.empty() && code_last + 1 == li) {
       const TextLine& before = lines[code_last];
       const bool next_line =

@@ -814,6 +814,18 @@ TEST(StructureFixtures, PrintedCodeKeepsTheSpacesBesideEmoji) {
   }
 }
 
+// A document set wholly in a typewriter face wraps its own lines: its
+// quoted passages, indented by a step off their lines' cell grid, keep
+// their lines (a print style's hanging indent sets code apart from prose
+// in another face).
+TEST(StructureFixtures, TypescriptQuotesKeepTheirLines) {
+  const std::string md = convert_print("samples/typed_decision_itext.pdf");
+  EXPECT_NE(md.find("vierundzwanzig Monaten nach dem ersten Bescheid\nder Prüfungsabteilung nach Artikel 94"),
+            std::string::npos)
+      << md;
+  EXPECT_NE(md.find("vierundzwanzig Monaten nach einem Bescheid\neingereicht wird"), std::string::npos) << md;
+}
+
 // Two-column prints. The page's columns are no table's: a changelog's
 // lists in both columns stay out of tables, while real tables set in each
 // column, level with each other, stay tables (where they are written
