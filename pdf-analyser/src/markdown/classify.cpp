@@ -401,13 +401,34 @@ bool led_by_item_marker(const std::vector<TextItem>& items) {
 
 }  // namespace
 
+bool is_pictographs(std::string_view text) {
+  bool any = false;
+  for (char32_t c : text::code_points(text)) {
+    const auto u = static_cast<UChar32>(c);
+    if (c < 0x80 || !(u_hasBinaryProperty(u, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+                      u_hasBinaryProperty(u, UCHAR_EMOJI_COMPONENT)))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
 bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::string_view spread_font) {
   if (items.empty() || led_by_item_marker(items)) return false;
   std::size_t total = 0, mono = 0, urls = 0, spread = 0;
   bool spaced = false, letters = false, brackets = false;
+  // A pictograph (an emoji) comes from a fallback face whatever the
+  // line's face: among code it tells nothing, beside prose (a heading's
+  // number) it counts as the prose's.
+  bool only_code_and_pictographs = true;
+  for (const auto& it : items) {
+    const auto t = trim(it.text);
+    if (!t.empty() && !is_monospace_font(it.font) && !is_pictographs(t)) only_code_and_pictographs = false;
+  }
   for (const auto& it : items) {
     const auto t = trim(it.text);
     const std::size_t n = text::char_count(t);
+    if (only_code_and_pictographs && !is_monospace_font(it.font) && is_pictographs(t)) continue;
     total += n;
     for (char32_t c : text::code_points(t)) {
       if (letters && brackets) break;

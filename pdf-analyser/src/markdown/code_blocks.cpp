@@ -93,6 +93,22 @@ bool rest_overflows(const TextLine& prev, const std::string& next_text, float co
   return right + cw * static_cast<float>(seg + 1) > measure - 0.6f * cw;
 }
 
+// Whether a print's wrap between `tail` and `next_text` fell inside a
+// word, where a browser breaks with no space: after a hyphen or a slash
+// inside a word, after the hyphen of an arrow ("- >" is no operator) and
+// after the question mark of a link's query.
+bool glued_break(const std::vector<char32_t>& tail, std::string_view next_text) {
+  if (tail.size() < 2) return false;
+  const char32_t last = tail.back(), before = tail[tail.size() - 2];
+  if ((last == U'-' || last == U'/') && text::is_alnum(before)) return true;
+  if (last == U'-' && before != U' ' && next_text.starts_with('>')) return true;
+  if (last == U'?' && before != U' ') {
+    for (std::size_t k = tail.size(); k-- > 0 && tail[k] != U' ';)
+      if (tail[k] == U'/') return !next_text.empty() && next_text.front() != ' ';
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<float> line_measures(const std::vector<TextLine>& lines, const PageSpans* spans,
@@ -191,8 +207,7 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
   // (a shell's backslash, TeX's percent sign) ends its source line more
   // often than a wrap happens to break there.
   if (std::u32string_view(U")]};>%\\").find(tail.back()) != std::u32string_view::npos) return std::nullopt;
-  const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
-                     text::is_alnum(tail[tail.size() - 2]);
+  const bool glued = glued_break(tail, next_text);
   std::size_t seg = 0;
   const std::vector<char32_t> head = text::chars_of(next_text);
   for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
@@ -239,9 +254,7 @@ std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::st
       !(right > first.x) || (std::isfinite(measure) && right > measure + 2 * cw))
     return std::nullopt;
   const std::vector<char32_t> tail = text::chars_of(prev_text);
-  const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
-                     text::is_alnum(tail[tail.size() - 2]);
-  return std::string(glued ? "" : " ");
+  return std::string(glued_break(tail, next_text) ? "" : " ");
 }
 
 std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
@@ -258,24 +271,55 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
   // length for a block, while lines misplaced for other reasons (or a cell
   // width that glyph boxes mismeasure) stand anywhere. A hanging space run
   // hides how far the others' lines above ran.
-  const auto one_step = [&](std::size_t end) {
-    float step = kInf, at = kNaN;
-    bool witness = false;
-    for (std::size_t k = start; k < end; ++k) {
+  // `known` is a step (in cells) that runs of the same face elsewhere have
+  // shown; a run that stands its off-grid lines at it needs no witness, and
+  // may open below a blank line at an indented line: its edge is then the
+  // hang less the step, if its other lines stand on that edge's grid and
+  // some code line of the page starts there.
+  std::map<std::uint32_t, std::vector<float>> starts;  // where code lines start, by page
+  const auto one_step = [&](std::size_t from, std::size_t to, float edge, float known) {
+    float step = known, at = kNaN;
+    bool witness = std::isfinite(known);
+    if (witness) {
+      for (std::size_t k = from; k < to && std::isnan(at); ++k) {
+        const TextItem& it = lines[k].items.front();
+        const float cw = cell_width(it);
+        if (!(cw > 0)) return kNaN;
+        const float cells = (it.x - edge) / cw;
+        const float part = cells - std::floor(cells);
+        if (part < 0.2f || part > 0.8f) continue;
+        const float e = it.x - known * cw;
+        const float in = (edge - e) / cw;
+        if (in < -0.15f || std::fabs(in - std::round(in)) > 0.15f) return kNaN;
+        const auto pg = starts.find(lines[k].page);
+        if (pg == starts.end()) return kNaN;
+        const auto near = std::lower_bound(pg->second.begin(), pg->second.end(), e - 0.15f * cw);
+        if (near == pg->second.end() || *near > e + 0.15f * cw) return kNaN;
+        edge = e;
+        at = it.x;
+      }
+      at = kNaN;
+    }
+    for (std::size_t k = from; k < to; ++k) {
       const TextItem& it = lines[k].items.front();
       const float cw = cell_width(it);
       if (!(cw > 0)) return kNaN;
-      const float cells = (it.x - left) / cw;
+      const float cells = (it.x - edge) / cw;
       const float part = cells - std::floor(cells);
       if (part < 0.2f || part > 0.8f) continue;
       if (!hanging_step(cells) || (std::isfinite(step) && std::fabs(cells - step) > 0.15f)) return kNaN;
-      if (k == start) return kNaN;
-      witness = witness || rest_overflows(lines[k - 1], plains[k], left, measures[k - 1]);
+      if (k == from) return kNaN;
+      witness = witness || rest_overflows(lines[k - 1], plains[k], edge, measures[k - 1]);
       step = cells;
       at = it.x;
     }
     return witness ? at : kNaN;
   };
+  struct Run {
+    std::size_t start, end;
+    float left, hang;
+  };
+  std::vector<Run> runs;
   const auto close = [&](std::size_t end) {
     // A run that opens below a gap may open at a rest, so its edge is known
     // only at its end: a hang that stands on the cell grid of that edge is
@@ -284,8 +328,8 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
       const float cw = cell_width(lines[start].items.front());
       if (!(cw > 0) || !hanging_step((hang - left) / cw)) hang = kNaN;
     }
-    if (std::isnan(hang) && end > start + 1) hang = one_step(end);
-    for (std::size_t k = start; k < end; ++k) out[k] = hang;
+    if (std::isnan(hang) && end > start + 1) hang = one_step(start, end, left, kNaN);
+    if (end > start) runs.push_back({start, end, left, hang});
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
@@ -307,6 +351,38 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
       hang = l.items.front().x;
   }
   close(lines.size());
+  // A style sets every highlighted block of a document with one hanging
+  // indent, so a run split off by a blank line, or whose long lines end
+  // before a long word, hangs at the step its face's other runs showed.
+  std::vector<std::pair<float, const TextItem*>> shown;
+  for (const Run& r : runs) {
+    if (std::isnan(r.hang)) continue;
+    const TextItem& it = lines[r.start].items.front();
+    if (const float cw = cell_width(it); cw > 0) shown.emplace_back((r.hang - r.left) / cw, &it);
+  }
+  // The step most runs showed, if more than half of them did (a run that
+  // opens at an indented line measures its hang from there).
+  float known = kNaN;
+  const TextItem* face = nullptr;
+  std::size_t best = 0;
+  for (const auto& [step, it] : shown) {
+    std::size_t n = 0;
+    for (const auto& [other, o] : shown) n += std::fabs(other - step) <= 0.15f && same_face(*it, *o);
+    if (n > best) best = n, known = step, face = it;
+  }
+  if (2 * best <= shown.size()) known = kNaN;
+  if (std::isfinite(known)) {
+    for (const TextLine& l : lines)
+      if (!l.items.empty() && is_code_line(l.items) && std::isfinite(l.items.front().x))
+        starts[l.page].push_back(l.items.front().x);
+    for (auto& [page, xs] : starts) std::sort(xs.begin(), xs.end());
+  }
+  for (Run& r : runs) {
+    if (std::isnan(r.hang) && std::isfinite(known) && r.end > r.start + 1 &&
+        same_face(*face, lines[r.start].items.front()))
+      r.hang = one_step(r.start, r.end, r.left, known);
+    for (std::size_t k = r.start; k < r.end; ++k) out[k] = r.hang;
+  }
   return out;
 }
 

@@ -590,23 +590,40 @@ bool attach_dot_leader_line(std::string& out, std::string_view dots) {
 // gap between two items is a whole number of character cells, and every
 // one of them is a space (the prose rules of the line text would glue an
 // option to its command).
+// An emoji comes from a fallback face at its own width; the gaps beside
+// it are still measured in the line's cells.
 std::string code_text(const TextLine& line, const std::string& plain) {
+  float line_cell = 0;
+  for (const TextItem& it : line.items) {
+    const std::size_t n = text::char_count(it.text);
+    if (n > 0 && it.width > 0 && is_monospace_font(it.font)) {
+      line_cell = it.width / static_cast<float>(n);
+      break;
+    }
+  }
+  if (!(line_cell > 0)) return plain;
   std::string out;
   float right = 0;
+  bool fallback = false;  // the item before was in another face
   for (std::size_t k = 0; k < line.items.size(); ++k) {
     const TextItem& it = line.items[k];
     const std::size_t n = text::char_count(it.text);
-    if (n == 0 || !(it.width > 0) || !is_monospace_font(it.font)) return plain;
-    const float cell = it.width / static_cast<float>(n);
+    if (n == 0 || !(it.width > 0) || !std::isfinite(it.x)) return plain;
+    const bool mono = is_monospace_font(it.font);
+    // Text in another face is prose (a comma between code spans, an
+    // Arabic word): its gaps are no cells.
+    if (!mono && !is_pictographs(text::trim(it.text))) return plain;
+    const float cell = mono ? it.width / static_cast<float>(n) : line_cell;
     if (k > 0) {
       const float gap = (it.x - right) / cell;
       if (!(gap > -0.5f && gap < 200.0f)) return plain;
       std::size_t spaces = ostrel::base::saturating_cast<std::size_t>(std::round(gap));
-      if (spaces == 0 && gap > 0.3f) spaces = 1;
+      if (spaces == 0 && gap > 0.3f && mono && !fallback) spaces = 1;
       out.append(spaces, ' ');
     }
     out += it.text;
     right = it.x + it.width;
+    fallback = !mono;
   }
   return std::string(text::trim(out));
 }
@@ -1238,6 +1255,7 @@ struct LineWriter {
   std::vector<bool> column_opens;
   bool column_moved = false;  // the line opened the next column and its list or listing followed
   bool code_set_apart = false;
+  bool some_prose = false;
   std::size_t title_end = 0;
 
   std::string out, code;
@@ -1363,6 +1381,10 @@ struct LineWriter {
       }
     }
     code_set_apart = 5 * (all_chars - mono_chars) >= all_chars;
+    // A hanging indent marks a print style's wrap where any running text
+    // stands in another face (a page of code under a title); a typescript
+    // has next to none.
+    some_prose = 40 * (all_chars - mono_chars) >= all_chars;
     code_last = lines.size();
     // The title block, where the authors' names stand.
     title_end = title_block_end(lines, plains, body);
@@ -2094,15 +2116,18 @@ struct LineWriter {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
     code_seam.reset();
-    if (code_set_apart && code_open && code_line && !code.empty() && code_last + 1 == li) {
+    // A hanging indent is the print style's own mark of a wrap, on a page
+    // nearly all code too.
+    const bool hangs = some_prose && !std::isnan(hanging_code[li]);
+    if ((code_set_apart || hangs) && code_open && code_line && !code.empty() && code_last + 1 == li) {
       const TextLine& before = lines[code_last];
       // Over a page break into another column no gap tells a wrap from a
       // blank line lost at the break.
       const bool next_line = before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size
                                                       : code_carry && !column_moved;
-      if (next_line && !std::isnan(hanging_code[li]))
+      if (next_line && hangs)
         code_seam = hanging_rest_seam(before, plains[code_last], line, plain, hanging_code[li], measures[li]);
-      else if (next_line && std::isfinite(measures[code_last]))
+      else if (next_line && code_set_apart && std::isfinite(measures[code_last]))
         code_seam =
             wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last], false);
       // A line that opens as the line above it opened ("apt-get install",

@@ -26,6 +26,10 @@ struct Switches {
 };
 Switches switches_of(const MarkdownOptions& options);
 
+// Whether `text` holds only pictographs (emoji, with their modifiers and
+// joiners), which a print draws from a fallback face whatever the line's.
+bool is_pictographs(std::string_view text);
+
 // Line tests.
 bool is_list_item(std::string_view text);
 bool starts_with_bullet(std::string_view text);

@@ -563,6 +563,76 @@ TEST(WrappedCodeLines, HangingIndentShownByOneStep) {
       << "the other column's indent";
 }
 
+// A browser breaks with no space after a hyphen or slash inside a word,
+// after an arrow's hyphen and after a link's question mark; elsewhere (a
+// word-initial hyphen, a question in a comment) the break was a space.
+TEST(WrappedCodeLines, WhereAHangingRestJoinsWithNoSpace) {
+  const float hang = 60 + 8.3f * 6;
+  const struct {
+    const char* line;
+    const char* rest;
+    const char* join;
+  } cases[] = {
+      {"$response = (new SalesCoach)->forUser($user)-", ">prompt('Hello!');", ""},
+      {"GET https://geizhals.de/?", "liftban=1&from=%2F", ""},
+      {"import { PgMigrator } from \"@effect/sql-", "pg\"", ""},
+      {"count = total -", ">limit", " "},
+      {"$value = $a)-", "b", " "},
+      {"// is the row ok?", "Yes, when it is cleared", " "},
+      {"result = value_is_set ?", "b : c", " "},
+  };
+  for (const auto& c : cases) {
+    const TextLine line = mono_line({{c.line, 60}}, 700);
+    EXPECT_EQ(hanging_rest_seam(line, c.line, mono_line({{c.rest, hang}}, 688), c.rest, hang, 540),
+              std::optional<std::string>(c.join))
+        << c.line << " / " << c.rest;
+  }
+}
+
+// A style hangs every highlighted block of a document by one step, so a
+// run below a blank line that shows no wrap of its own hangs where most
+// witnessed runs of its face hang, measured from the block's edge even
+// when the run opens at an indented line; runs that show other steps, or
+// a run off that edge's grid, do not.
+TEST(WrappedCodeLines, RunsHangAtTheStepTheirFaceShows) {
+  const auto at = [](float cells) { return 60 + cells * 6; };
+  const TextLine row = mono_line({{"DEPOSIT", 60}, {std::string(56, 's'), 180}}, 700);  // ends at 516
+  const TextLine rest = mono_line({{"$2,400.00", at(8.3f)}}, 688);
+  const auto runs = [](std::vector<TextLine> ls) {
+    std::vector<std::string> plains;
+    for (const auto& l : ls) plains.push_back(l.items.front().text);
+    std::vector<float> out = hanging_code_runs(ls, plains, std::vector<float>(ls.size(), 540.0f));
+    return out;
+  };
+  const auto below = [](std::string t, float x, int k) {  // lines below a blank line
+    return mono_line({{std::move(t), x}}, 640.0f - 12.0f * static_cast<float>(k));
+  };
+  {
+    const auto h =
+        runs({row, rest, below("export const make =", 60, 0), below("Effect.gen(fn)", at(8.3f), 1)});
+    EXPECT_FLOAT_EQ(h[3], at(8.3f));
+  }
+  {
+    const auto h = runs({row, rest, below("sql = yield*", at(2), 0), below("SqlClient", at(8.3f), 1)});
+    EXPECT_FLOAT_EQ(h[3], at(8.3f)) << "opens at an indented line";
+  }
+  {
+    const auto h = runs({row, rest, below("sql = yield*", 60, 0), below("SqlClient", at(3.5f), 1)});
+    EXPECT_TRUE(std::isnan(h[3])) << "another step";
+  }
+  {
+    const auto h = runs({row, rest, below("sql = yield*", at(2.5f), 0), below("SqlClient", at(8.3f), 1)});
+    EXPECT_TRUE(std::isnan(h[3])) << "off the edge's grid";
+  }
+  {
+    // Two witnessed runs at two steps: no step stands for the document.
+    const TextLine other = mono_line({{"overflow", at(4.5f)}}, 580);
+    const TextLine other_row = mono_line({{"DEPOSIT", 60}, {std::string(56, 's'), 180}}, 592);
+    const auto h = runs({row, rest, below("a =", 60, 0), below("b", at(8.3f), 1), other_row, other});
+    EXPECT_TRUE(std::isnan(h[3]));
+  }
+}
+
 // A block goes on over the page break only where it ran to its page's foot
 // and the next page opens in its face.
 TEST(CodeOverPages, GoesOnOnlyFromThePageFoot) {

@@ -858,6 +858,37 @@ TEST(StructureFixtures, PrintedListingsReadWhole) {
   }
 }
 
+// Emoji in a code line come from a colour fallback face: the line is still
+// code and the gaps beside them are cells of the line's face. A comma of
+// the body face between code spans keeps the prose's space.
+TEST(StructureFixtures, PrintedCodeKeepsTheSpacesBesideEmoji) {
+  for (const char* print : {"chromium-serif", "chromium-sans", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/emoji.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.code, std::vector<std::string>{"const food = ['🥑', '🍕', '🍫'];\nconsole.log('🥑' + '💻');\n"
+                                               "const status = '😎';\nemojis.filter(x => x !== '🥑');\n"})
+        << name << "\n"
+        << md;
+    ASSERT_FALSE(s.items.empty()) << name << "\n" << md;
+    EXPECT_EQ(s.items[0].second, "A: (\"[13x whitespace]Lydia Hallie\", \"[2x whitespace]Lydia Hallie\")")
+        << name << "\n"
+        << md;
+  }
+}
+
+// A document set wholly in a typewriter face wraps its own lines: its
+// quoted passages, indented by a step off their lines' cell grid, keep
+// their lines (a print style's hanging indent sets code apart from prose
+// in another face).
+TEST(StructureFixtures, TypescriptQuotesKeepTheirLines) {
+  const std::string md = convert_print("samples/typed_decision_itext.pdf");
+  EXPECT_NE(md.find("vierundzwanzig Monaten nach dem ersten Bescheid\nder Prüfungsabteilung nach Artikel 94"),
+            std::string::npos)
+      << md;
+  EXPECT_NE(md.find("vierundzwanzig Monaten nach einem Bescheid\neingereicht wird"), std::string::npos) << md;
+}
+
 // Two-column prints. The page's columns are no table's: a changelog's
 // lists in both columns stay out of tables, while real tables set in each
 // column, level with each other, stay tables (where they are written
@@ -998,6 +1029,35 @@ TEST(StructureFixtures, TwoColumnPrints) {
         << face << "\n"
         << guide;
     EXPECT_EQ(gd.items.size(), 4u) << face << "\n" << guide;
+    // A page nearly all in the code face still hangs its wraps (a typed
+    // listing does not); a plain block's rest at the edge after a short
+    // first line, and lines indented by spaces, stay apart.
+    const std::string pipeline = convert_print(fmt::format("prints/pipeline.chromium-2col-{}.pdf", face));
+    const Structure p = read_back(pipeline);
+    ASSERT_EQ(p.code.size(), 4u) << face << "\n" << pipeline;
+    EXPECT_EQ(p.code[0],
+              "import { Effect, Struct, pipe } from \"effect\"\nimport { PgClient } from \"@effect/sql-pg\"\n"
+              "const program = Effect.gen(function* () {\n  const people = yield* sql`SELECT * FROM people`\n"
+              "  yield* Effect.log(`Got ${people.length} results`)\n})\n"
+              "pipe(program, Effect.provide(SqlLive), Effect.runPromiseExitWithLogs)\n")
+        << face << "\n"
+        << pipeline;
+    const std::string make =
+        "export const make = Effect.gen(function* () {\n  const sql = yield* SqlClient.SqlClient\n"
+        "  const statement = sql`SELECT * FROM people WHERE ${sql.in(\"id\", ids)}`\n  return "
+        "statement\n})\n";
+    EXPECT_EQ(p.code[1], make) << face << "\n" << pipeline;
+    EXPECT_EQ(p.code[3], "const limits = { rows: 100, pages: 9 }\n        const width = 8\n") << face << "\n"
+                                                                                              << pipeline;
+    // A run that shows no wrap of its own (short lines before long words)
+    // hangs at the step the page's other highlighted blocks show.
+    const std::string effects = convert_print(fmt::format("prints/effects.chromium-2col-{}.pdf", face));
+    const Structure e = read_back(effects);
+    ASSERT_EQ(e.code.size(), 4u) << face << "\n" << effects;
+    EXPECT_EQ(e.code[1], make) << face << "\n" << effects;
+    EXPECT_EQ(e.code[2], "$ sql-pipe --config ./config/sql-pipe.json --out\n        ./build\ntotal 3 files\n")
+        << face << "\n"
+        << effects;
   }
 }
 

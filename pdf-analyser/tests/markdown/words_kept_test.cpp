@@ -210,6 +210,7 @@ const std::map<std::string, Allowed>& allowed_losses() {
   static const std::map<std::string, Allowed> kAllowed = {
       {"tests/data/extractor/two_columns_pdftex.pdf", {"1", kPageNumbers}},
       {"tests/data/samples/tax_booklet_distiller7_p3.pdf", {"3", kPageNumbers}},
+      {"tests/data/samples/typed_decision_itext.pdf", {"2", kPageNumbers}},
       {"tests/data/samples/changelog_report_libreoffice_p1.pdf", {"page of", kPageNumbers}},
       {"tests/data/ocr/not_garbled/listing_camel_case.pdf", {"1", kPageNumbers}},
       {"tests/data/text/chapter_heads.pdf", {"page 1 2 3 4 5 6 7 8 9", kPageNumbers}},
