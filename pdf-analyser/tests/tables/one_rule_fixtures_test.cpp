@@ -251,6 +251,28 @@ TEST(OneRuleTables, BlankColumnKeepsItsTable) {
   }
 }
 
+// A cell whose last line holds only a number ("0.") goes on in its row: a
+// list after a table opens with its item's text beside the number, and the
+// numbered list right under the second table stays out of it.
+TEST(OneRuleTables, NumberAloneOnACellsLastLineStaysInTheRow) {
+  const std::vector<Rows> tables = {
+      {{"Code", "Call", "Effect"},
+       {"5000", "read", "Reads from the descriptor and returns 0."},
+       {"5001", "write", "Writes the buffer out in full"},
+       {"5023", "yield", "Hands the turn on and returns 1."},
+       {"5038", "getpid", "Returns the process number"}},
+      {{"Site", "Opens", "Closes"}, {"North yard", "7:00", "19:00"}, {"South yard", "6:30", "18:00"}}};
+  for (const char* file :
+       {"lo_number_alone.pdf", "lo_number_alone_dejavu_serif.pdf", "lo_number_alone_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_EQ(got.tables, tables) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("\n1. Book a slot a day ahead.\n2. Bring the papers of the load."),
+              std::string::npos)
+        << file << "\n"
+        << got.markdown;
+  }
+}
+
 // pandoc's ODT through Writer draws no rules: its tables stand under bold
 // header rows, code cells in a smaller face beside text, a cell wrapping.
 TEST(OneRuleTables, BoldHeaderRowsWithoutRulesKeepTheirCells) {
