@@ -2583,10 +2583,24 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
         break;
       // A repeated header goes; a first row that differs is data and stays,
       // under columns starting where they did: a table of other columns
-      // after a page break is another table.
+      // after a page break is another table, unless its first row holds
+      // every word of the header (the header read twice over).
       if (lines[0] != header && header_above.empty() && !tables[p][*k].columns.empty() &&
-          !tables[q][*f].columns.empty() && !same_column_starts(tables[p][*k].columns, tables[q][*f].columns))
-        break;
+          !tables[q][*f].columns.empty() &&
+          !same_column_starts(tables[p][*k].columns, tables[q][*f].columns)) {
+        std::multiset<std::string> first;
+        for (auto& w : words_of(lines[0])) first.insert(std::move(w));
+        bool repeats = true;
+        for (const auto& w : words_of(header)) {
+          const auto found = first.find(w);
+          if (found == first.end()) {
+            repeats = false;
+            break;
+          }
+          first.erase(found);
+        }
+        if (!repeats) break;
+      }
       if (lines[0] != header) tail += std::string(lines[0]) + "\n";
       for (std::size_t r = 2; r < lines.size(); ++r) {
         if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
