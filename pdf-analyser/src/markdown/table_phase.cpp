@@ -2391,12 +2391,18 @@ std::optional<std::string> lone_column_row(const std::vector<TextItem>& remainin
   used.clear();
   to_foot = false;
   if (t.columns.size() != columns || columns < 2 || !t.right) return std::nullopt;
+  // Top to bottom, then each line (baselines within 3 pt) left to right.
   std::vector<std::size_t> order(at);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const auto &x = remaining[a], &y = remaining[b];
-    if (std::fabs(x.y - y.y) > 3.0f) return x.y > y.y;  // one line
-    return x.x < y.x;
-  });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return remaining[a].y > remaining[b].y; });
+  for (std::size_t from = 0; from < order.size();) {
+    std::size_t to = from + 1;
+    while (to < order.size() && remaining[order[to - 1]].y - remaining[order[to]].y <= 3.0f) ++to;
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(from),
+              order.begin() + static_cast<std::ptrdiff_t>(to),
+              [&](std::size_t a, std::size_t b) { return remaining[a].x < remaining[b].x; });
+    from = to;
+  }
   std::multiset<std::string> wanted;
   for (auto& w : words_of(header)) wanted.insert(std::move(w));
   const float left = t.columns.front() - 6.0f, right = *t.right + 6.0f;
