@@ -77,6 +77,32 @@ bool box_between(const TextLine& line, float above_y, const layout::PageBoxes* b
   });
 }
 
+// A rule drawn between a line and the one above, across both (a paragraph's
+// bottom border), ends the paragraph. An underline sits too close under its
+// own baseline, a fraction's bar is short and no wider than its terms.
+bool rule_between(const TextLine& line, const TextLine& above, const layout::PageBoxes* rules) {
+  if (!rules || line.items.empty() || above.items.empty() || above.page != line.page) return false;
+  const auto p = rules->find(line.page);
+  if (p == rules->end()) return false;
+  const float base = line.items.front().y, fs = line.items.front().font_size;
+  const float above_base = above.items.front().y, above_fs = above.items.front().font_size;
+  if (!(fs > 0) || !(above_fs > 0)) return false;
+  const auto span = [](const TextLine& l) {
+    float left = l.items.front().x, right = left;
+    for (const auto& it : l.items) {
+      left = std::min(left, it.x);
+      right = std::max(right, it.x + it.width);
+    }
+    return std::pair{left, right};
+  };
+  const auto [left, right] = span(line);
+  const auto [above_left, above_right] = span(above);
+  return std::any_of(p->second.begin(), p->second.end(), [&](const layout::PageBox& r) {
+    return r.top < above_base - 0.3f * above_fs && r.top > base + 0.8f * fs && r.right - r.left >= 10 * fs &&
+           r.left <= std::min(left, above_left) + fs && r.right >= std::max(right, above_right) - fs;
+  });
+}
+
 // A line set just above an empty drawn box that starts where it starts, or
 // with one a little to its right on its own row, labels an answer box of a
 // form: no heading. A panel beside a column, reaching far above the line, is
@@ -1780,7 +1806,10 @@ struct LineWriter {
     // A label of an answer box stands apart from the text around it.
     box_label = labels_empty_box(line, in.empty_boxes);
     const bool label_break =
-        box_label || after_label || (gap > 0 && saved_y < kTop && box_between(line, saved_y, in.empty_boxes));
+        box_label || after_label ||
+        (gap > 0 && saved_y < kTop &&
+         (box_between(line, saved_y, in.empty_boxes) ||
+          (li > 0 && lines[li - 1].y == saved_y && rule_between(line, lines[li - 1], in.rules))));
     after_label = box_label;
     // A tag ends the tagged paragraph before it, and so does text back at
     // the tag's column.

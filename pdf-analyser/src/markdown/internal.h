@@ -159,6 +159,8 @@ struct ConvertInput {
   const McidRoles* roles = nullptr;
   // Drawn boxes that hold no text or image: the answer boxes of a form.
   const layout::PageBoxes* empty_boxes = nullptr;
+  // Drawn horizontal rules, each a box of no height.
+  const layout::PageBoxes* rules = nullptr;
   std::set<std::uint32_t> layout_pages;
   bool no_merge = false;
   // Left and right edge of each page's box.

@@ -2501,6 +2501,86 @@ std::set<std::uint32_t> table_pages(const PageBlocks& tables) {
   return out;
 }
 
+namespace {
+
+std::vector<std::string> words_of(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < s.size()) {
+    const auto end = std::min(s.find_first_of(" \t|", at), s.size());
+    if (end > at) out.emplace_back(s.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// A page that only the table's last row goes on over: its header repeated
+// word for word at the top, then lines in one of its columns alone. No
+// reader finds a table there (one column of cells lines up with nothing),
+// yet it is the row's rest. Returns that row; `used` gets the page's items
+// it took, `to_foot` whether they reach the page's foot.
+std::optional<std::string> lone_column_row(const std::vector<TextItem>& remaining,
+                                           const std::vector<std::size_t>& at, const PageBlock& t,
+                                           std::string_view header, std::size_t columns,
+                                           std::vector<std::size_t>& used, bool& to_foot) {
+  used.clear();
+  to_foot = false;
+  if (t.columns.size() != columns || columns < 2 || !t.right) return std::nullopt;
+  // Top to bottom, then each line (baselines within 3 pt) left to right.
+  std::vector<std::size_t> order(at);
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return remaining[a].y > remaining[b].y; });
+  for (std::size_t from = 0; from < order.size();) {
+    std::size_t to = from + 1;
+    while (to < order.size() && remaining[order[to - 1]].y - remaining[order[to]].y <= 3.0f) ++to;
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(from),
+              order.begin() + static_cast<std::ptrdiff_t>(to),
+              [&](std::size_t a, std::size_t b) { return remaining[a].x < remaining[b].x; });
+    from = to;
+  }
+  std::multiset<std::string> wanted;
+  for (auto& w : words_of(header)) wanted.insert(std::move(w));
+  const float left = t.columns.front() - 6.0f, right = *t.right + 6.0f;
+  std::size_t n = 0;
+  for (; n < order.size() && !wanted.empty(); ++n) {
+    const auto& it = remaining[order[n]];
+    if (it.x < left || it.x + std::max(it.width, 0.0f) > right) return std::nullopt;
+    for (const auto& w : words_of(tables::escape_cell_text(text::trim(it.text)))) {
+      const auto f = wanted.find(w);
+      if (f == wanted.end()) return std::nullopt;
+      wanted.erase(f);
+    }
+    used.push_back(order[n]);
+  }
+  if (!wanted.empty() || n == order.size()) return std::nullopt;
+  // The cell's lines: in one column, each close under the one before.
+  std::optional<std::size_t> column;
+  std::string cell;
+  float prev_y = remaining[order[n - 1]].y;
+  const std::size_t head_end = n;
+  for (; n < order.size(); ++n) {
+    const auto& it = remaining[order[n]];
+    const float size = it.font_size > 0 ? it.font_size : 10.0f;
+    std::size_t c = 0;
+    while (c + 1 < columns && it.x >= t.columns[c + 1] - 6.0f) ++c;
+    const float end = c + 1 < columns ? t.columns[c + 1] : right;
+    const bool fits = it.x >= t.columns[c] - 6.0f && it.x + std::max(it.width, 0.0f) <= end + 2.0f;
+    if (!fits || (column && c != *column) || prev_y - it.y > 2.2f * size) break;
+    column = c;
+    if (!cell.empty()) cell += ' ';
+    cell += text::trim(it.text);
+    prev_y = it.y;
+    used.push_back(order[n]);
+  }
+  if (n == head_end || !column || *column == 0) return std::nullopt;
+  to_foot = n == order.size();
+  std::string row = "|";
+  for (std::size_t c = 0; c < columns; ++c) row += (c == *column ? tables::escape_cell_text(cell) : "") + "|";
+  return row;
+}
+
+}  // namespace
+
 std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining,
                                                 std::set<std::uint32_t>* beside_pages) {
   // The text left on each page, page-number tokens aside: a table goes on
@@ -2608,7 +2688,23 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
         row.remove_prefix(bar + 1);
       }
     }
-    while (j < pages.size() && pages[j] == pages[j - 1] + 1) {
+    std::uint32_t last = p;
+    while (true) {
+      if (!(j < pages.size() && pages[j] == last + 1)) {
+        // A page between holding no table: the last row going on alone.
+        const auto at = text_at.find(last + 1);
+        if (beside || at == text_at.end()) break;
+        std::vector<std::size_t> used;
+        bool to_foot = false;
+        const auto row = lone_column_row(remaining, at->second, tables[p][*k], header, c, used, to_foot);
+        if (!row) break;
+        tail += *row + "\n";
+        repeated_header.insert(repeated_header.end(), used.begin(), used.end());
+        ++last;
+        foot_crossed = false;
+        if (!to_foot) break;
+        continue;
+      }
       const std::uint32_t q = pages[j];
       bool head_crossed = false;
       const auto f = first_table(q, head_crossed);
@@ -2626,7 +2722,26 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
       if (beside &&
           (lines[0] != header || !same_column_starts(tables[p][*k].columns, tables[q][*f].columns, true)))
         break;
-      // A repeated header goes; a first row that differs is data and stays.
+      // A repeated header goes; a first row that differs is data and stays,
+      // under columns starting where they did: a table of other columns
+      // after a page break is another table, unless its first row holds
+      // every word of the header (the header read twice over).
+      if (lines[0] != header && header_above.empty() && !tables[p][*k].columns.empty() &&
+          !tables[q][*f].columns.empty() &&
+          !same_column_starts(tables[p][*k].columns, tables[q][*f].columns)) {
+        std::multiset<std::string> first;
+        for (auto& w : words_of(lines[0])) first.insert(std::move(w));
+        bool repeats = true;
+        for (const auto& w : words_of(header)) {
+          const auto found = first.find(w);
+          if (found == first.end()) {
+            repeats = false;
+            break;
+          }
+          first.erase(found);
+        }
+        if (!repeats) break;
+      }
       if (lines[0] != header) tail += std::string(lines[0]) + "\n";
       for (std::size_t r = 2; r < lines.size(); ++r) {
         if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
@@ -2639,6 +2754,7 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
       tables[q].erase(tables[q].begin() + static_cast<std::ptrdiff_t>(*f));
       if (tables[q].empty()) tables.erase(q);
       ++j;
+      last = q;
       if (!goes_on) break;
     }
     if (!tail.empty()) {

@@ -120,6 +120,18 @@ void note_removed(const std::vector<TextLine>& before, const std::vector<TextLin
   }
 }
 
+// Stroked segments that lie flat, as boxes of no height.
+layout::PageBoxes flat_rules_of(const std::vector<LineSegment>& segments) {
+  layout::PageBoxes out;
+  for (const LineSegment& s : segments) {
+    const float w = std::fabs(s.x1 - s.x0);
+    if (!std::isfinite(w) || !std::isfinite(s.y0) || !(std::fabs(s.y1 - s.y0) <= 0.5f) || w < 1) continue;
+    const float y = 0.5f * (s.y0 + s.y1);
+    out[s.page].push_back({std::min(s.x0, s.x1), y, std::max(s.x0, s.x1), y});
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
@@ -288,6 +300,8 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
   ConvertInput in;
   in.options = &options;
   in.empty_boxes = &empty_boxes;
+  const layout::PageBoxes rules = flat_rules_of(segments);
+  in.rules = &rules;
   in.images = &images;
   in.tables = &found.tables;
   in.regions = &regions;

@@ -387,10 +387,12 @@ class Finder {
     return false;
   }
 
-  // A list after the table: its marker indented from the first column's edge.
+  // A list after the table: its marker indented from the first column's edge,
+  // its item's text after it. A number alone on its line ("0.") is a cell's
+  // wrapped last word.
   bool indented_marker(const std::vector<Group>& groups, const Line& l) const {
     const TextItem& first = items_[l.members.front()];
-    return first.x > groups.front().x0 + 3.0f && is_marker(first.text);
+    return l.members.size() >= 2 && first.x > groups.front().x0 + 3.0f && is_marker(first.text);
   }
 
   // A row under a taller one (Writer sets a row lower under a cell whose

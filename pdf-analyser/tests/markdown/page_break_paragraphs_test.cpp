@@ -99,5 +99,26 @@ TEST(PageBreakParagraphs, OpenAtTheFootAndGoOnAfterTheBreak) {
   }
 }
 
+// Writer's rule under a paragraph (a one-cell table's border) ends it: the
+// lines under the rule are no wrap of it. Underlined and struck words over a
+// paragraph's wraps draw strokes too, set too close to their own lines to
+// part it (tests/data/paragraphs/make_lo_rule_under_paragraph.sh).
+TEST(PageBreakParagraphs, RuleUnderAParagraphEndsIt) {
+  for (const char* file :
+       {"paragraphs/lo_rule_under_paragraph.pdf", "paragraphs/lo_rule_under_paragraph_dejavu_serif.pdf",
+        "paragraphs/lo_rule_under_paragraph_noto_sans.pdf"}) {
+    const auto r = process_pdf(testing::as_bytes(testing::fixture(file)));
+    ASSERT_TRUE(r && r->markdown) << file;
+    const auto paragraphs = paragraphs_of(*r->markdown);
+    ASSERT_FALSE(paragraphs.empty()) << file;
+    EXPECT_TRUE(paragraphs.front().ends_with("Thank you and have fun!")) << file << "\n" << *r->markdown;
+    std::size_t whole = 0;
+    for (const auto& p : paragraphs)
+      whole += p.starts_with("[Every line of this paragraph") &&
+               p.find("one paragraph to the end.") != std::string::npos;
+    EXPECT_EQ(whole, 1u) << file << "\n" << *r->markdown;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -4,6 +4,8 @@
 // table, and the headings and list items around them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <markdown_parser/markdown_parser.h>
 
 #include "pagesift/analyser.h"
@@ -248,6 +250,63 @@ TEST(OneRuleTables, BlankColumnKeepsItsTable) {
        {"lo_blank_column.pdf", "lo_blank_column_dejavu_serif.pdf", "lo_blank_column_noto_sans.pdf"}) {
     const auto got = read_back(file);
     EXPECT_EQ(got.tables, tables) << file << "\n" << got.markdown;
+  }
+}
+
+// A cell whose last line holds only a number ("0.") goes on in its row: a
+// list after a table opens with its item's text beside the number, and the
+// numbered list right under the second table stays out of it.
+TEST(OneRuleTables, NumberAloneOnACellsLastLineStaysInTheRow) {
+  const std::vector<Rows> tables = {
+      {{"Code", "Call", "Effect"},
+       {"5000", "read", "Reads from the descriptor and returns 0."},
+       {"5001", "write", "Writes the buffer out in full"},
+       {"5023", "yield", "Hands the turn on and returns 1."},
+       {"5038", "getpid", "Returns the process number"}},
+      {{"Site", "Opens", "Closes"}, {"North yard", "7:00", "19:00"}, {"South yard", "6:30", "18:00"}}};
+  for (const char* file :
+       {"lo_number_alone.pdf", "lo_number_alone_dejavu_serif.pdf", "lo_number_alone_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_EQ(got.tables, tables) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("\n1. Book a slot a day ahead.\n2. Bring the papers of the load."),
+              std::string::npos)
+        << file << "\n"
+        << got.markdown;
+  }
+}
+
+// A cell so long that whole pages hold nothing else under the header Writer
+// repeats: those pages' lines go on in its row. After a page break, a table
+// of other columns is another table, and a label over a list stays text.
+TEST(OneRuleTables, CellFillingWholePagesStaysInItsRow) {
+  const Rows berths = {{"Berth", "Length", "Depth"},
+                       {"North", "120 m", "9 m"},
+                       {"South", "90 m", "7 m"},
+                       {"East", "60 m", "5 m"},
+                       {"West", "45 m", "4 m"}};
+  for (const char* file :
+       {"lo_lone_column.pdf", "lo_lone_column_dejavu_serif.pdf", "lo_lone_column_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    ASSERT_EQ(got.tables.size(), 2u) << file << "\n" << got.markdown;
+    EXPECT_EQ(got.tables[1], berths) << file;
+    std::vector<std::string> nights;
+    std::string log;
+    for (const auto& row : got.tables[0]) {
+      ASSERT_EQ(row.size(), 3u) << file;
+      if (!row[0].empty()) nights.push_back(row[0]);
+      if (row[0] == "Tuesday" || (row[0].empty() && nights.back() == "Tuesday"))
+        log += (log.empty() ? "" : " ") + row[2];
+    }
+    EXPECT_EQ(nights, (std::vector<std::string>{"Night", "Monday", "Tuesday", "Wednesday", "Thursday"}))
+        << file;
+    // The long cell whole: 376 words, the last of them its end.
+    EXPECT_TRUE(log.starts_with("the harbour log keeps every call")) << file;
+    EXPECT_TRUE(log.ends_with("end of the log.")) << file << "\n" << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), ' '), 375) << file;
+    EXPECT_NE(got.markdown.find("Notes for the pilots:\n\n- Call the tower first.\n- Keep the log."),
+              std::string::npos)
+        << file << "\n"
+        << got.markdown;
   }
 }
 
