@@ -169,6 +169,88 @@ bool vetoed_by_rule_grid(const std::vector<TextItem>& items, const std::vector<L
   return 10 * inside >= 6 * right;
 }
 
+// Is there a table's header row over a rule across the gutter at s? Its
+// cells stand on both sides, two or more apart left of the gutter, and the
+// first row under the rule starts its right-hand cells where the header's
+// do. Two columns of prose have no such row: each column's line is one run.
+bool vetoed_by_header_rule(const std::vector<TextItem>& items, const std::vector<LineSegment>& lines,
+                           float s) {
+  constexpr float kReach = 20;
+  constexpr std::size_t kRules = 16;  // a table's few rules; more draw a grid or a form
+  float lo = 0, hi = 0;               // the rule's extent
+  const auto under_rule = [&](const TextItem& it) { return it.x >= lo - 2 && it.x + it.width <= hi + 2; };
+  const auto line_at = [&](float y, float size) {
+    std::vector<const TextItem*> out;
+    for (const auto& it : items) {
+      if (under_rule(it) && std::fabs(it.y - y) <= 0.35f * std::max(size, it.font_size) &&
+          !text::trim(it.text).empty())
+        out.push_back(&it);
+    }
+    std::sort(out.begin(), out.end(), [](const TextItem* a, const TextItem* b) { return a->x < b->x; });
+    return out;
+  };
+  const auto right_starts = [&](const std::vector<const TextItem*>& l, float size) {
+    std::vector<float> starts;
+    float reach = s;
+    for (const TextItem* it : l) {
+      if (centre(*it) <= s) continue;
+      if (it->x - reach > 0.5f * size || starts.empty()) starts.push_back(it->x);
+      reach = it->x + std::max(it->width, 0.0f);
+    }
+    return starts;
+  };
+  std::size_t seen = 0;
+  for (const auto& r : lines) {
+    const float y = 0.5f * (r.y0 + r.y1);
+    lo = std::min(r.x0, r.x1);
+    hi = std::max(r.x0, r.x1);
+    if (!(std::fabs(r.y1 - r.y0) < 1 && lo < s - kReach && hi > s + kReach)) continue;
+    if (++seen > kRules) return false;
+    // The header: the lowest line standing just over the rule.
+    const TextItem* over = nullptr;
+    for (const auto& it : items) {
+      const float d = it.y - y;
+      if (under_rule(it) && d > 0 && d <= 0.9f * it.font_size && (!over || it.y < over->y)) over = &it;
+    }
+    if (!over) continue;
+    const float size = over->font_size;
+    const auto head = line_at(over->y, size);
+    std::size_t left_pieces = 0;
+    float reach = -std::numeric_limits<float>::infinity();
+    for (const TextItem* it : head) {
+      if (centre(*it) > s) break;
+      if (it->x - reach >= 2.0f * size) ++left_pieces;
+      reach = it->x + std::max(it->width, 0.0f);
+    }
+    const auto head_right = right_starts(head, size);
+    if (left_pieces < 2 || head_right.empty()) continue;
+    // The first row: the first line under the rule filling both sides (a
+    // row broken over the page may leave its tail on one side above it).
+    float at = y;
+    for (int k = 0; k < 4; ++k) {
+      const TextItem* under = nullptr;
+      for (const auto& it : items) {
+        const float d = at - it.y;
+        if (under_rule(it) && d > 0.35f * size && d <= 2.2f * size && (!under || it.y > under->y))
+          under = &it;
+      }
+      if (!under) break;
+      at = under->y;
+      const auto row = line_at(at, size);
+      if (std::none_of(row.begin(), row.end(), [&](const TextItem* it) { return centre(*it) <= s; }))
+        continue;
+      const auto row_right = right_starts(row, size);
+      const bool lined = !row_right.empty() && std::all_of(row_right.begin(), row_right.end(), [&](float x) {
+        return std::any_of(head_right.begin(), head_right.end(),
+                           [&](float h) { return std::fabs(x - h) <= 1.5f; });
+      });
+      if (lined) return true;
+      break;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 NormRect normalise(const Rect& r) {
@@ -285,7 +367,9 @@ PageBandResult page_bands(std::uint32_t page, const std::vector<TextItem>& items
     if (vetoed_by_clusters(items, rects, bands.front().second)) bands.clear();
   }
   if (bands.size() == 2 && !lines.empty()) {
-    if (vetoed_by_rule_grid(items, lines, bands.front().second)) bands.clear();
+    if (vetoed_by_rule_grid(items, lines, bands.front().second) ||
+        vetoed_by_header_rule(items, lines, bands.front().second))
+      bands.clear();
   }
   if (bands.empty()) {
     float text_left = 0, text_right = 800;

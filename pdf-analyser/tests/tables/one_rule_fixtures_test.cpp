@@ -398,5 +398,41 @@ TEST(OneRuleTables, GroffTblRowsSplitIntoTheirCells) {
   }
 }
 
+// A page holding only a table's rows, a wide gap before its last column
+// that no line crosses, is not two columns of text: the rule under the
+// header runs across the gap with cells on both sides lined up under it.
+// Two columns of prose under a running head ruled across both stay columns.
+TEST(OneRuleTables, RuleUnderAHeaderAcrossTheGapKeepsThePageWhole) {
+  const std::vector<std::string> names = {
+      "onCreated",     "onEdited",      "onDeleted",    "onMounted",    "onEditStart",
+      "onEditStop",    "onDeleteStart", "onDeleteStop", "onDrawStart",  "onDrawStop",
+      "onDrawVertex",  "onEditMove",    "onEditResize", "onEditVertex", "onLayerAdd",
+      "onLayerRemove", "onZoomStart",   "onZoomEnd",    "onMoveStart",  "onMoveEnd",
+      "onClick",       "onHover",       "onResize",     "onUnmount",    "onReady"};
+  for (const char* file :
+       {"lo_wide_gutter.pdf", "lo_wide_gutter_dejavu_serif.pdf", "lo_wide_gutter_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    ASSERT_EQ(got.tables.size(), 1u) << file << "\n" << got.markdown;
+    std::vector<std::string> first;
+    for (const auto& row : got.tables[0]) {
+      ASSERT_EQ(row.size(), 3u) << file;
+      if (!row[0].empty() && row[0] != "Name") first.push_back(row[0]);
+    }
+    EXPECT_EQ(got.tables[0].front(), (std::vector<std::string>{"Name", "Type", "Description"})) << file;
+    EXPECT_EQ(first, names) << file;
+  }
+  const std::string left =
+      "The river rose early this year and the lower meadows were under water by the second week of March. We "
+      "moved the traps to the higher bank and counted the birds from the old bridge each morning before the "
+      "mist lifted from the fields.";
+  for (const char* file :
+       {"ruled_head_columns.pdf", "ruled_head_columns_dejavu_sans.pdf", "ruled_head_columns_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_TRUE(got.tables.empty()) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find(left), std::string::npos) << file << "\n" << got.markdown;
+    EXPECT_LT(got.markdown.find(left), got.markdown.find("Along the hedge")) << file;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::tables
