@@ -125,11 +125,10 @@ TEST(GroupSingleColumn, CodeBlockPaintedAfterItsSectionReadsInPlace) {
 // wrapped line (indented further) reads there; one that found no place
 // (beside lines), or a running foot painted first, stands in no later
 // listing's way; the last of a page's single rows (past a running head and
-// foot), which the listing jumps up from, is no foot. A listing whose comments in Chinese come from a fallback
-// face at the listing's size reads in its white too. A lone row over one
-// row, a block whose neighbours start far left of it (another column's),
-// East-Asian prose at the body's size around inline code, or East-Asian
-// lines most of which hold no monospace run keep the stream's order.
+// foot), which the listing jumps up from, is no foot. A listing whose comments in Chinese come from a
+// fallback face at the listing's size reads in its white too. A lone row over one row, a block whose
+// neighbours start far left of it (another column's), East-Asian prose at the body's size around inline code,
+// or East-Asian lines most of which hold no monospace run keep the stream's order.
 TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
   struct Case {
     const char* name;
