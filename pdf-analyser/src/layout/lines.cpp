@@ -194,6 +194,13 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
   // and stand in no later block's way.
   std::vector<char> astray;
   bool opening = true;  // only single rows so far
+  std::size_t opening_rows = 0;
+  // The end of the block that starts at b.
+  const auto next_block = [&](std::size_t b) {
+    std::size_t e = b + 1;
+    while (e < items.size() && !(std::fabs(items[e].y - items[e - 1].y) > kJump)) ++e;
+    return e;
+  };
   std::size_t begin = 0;
   for (std::size_t i = 1; i <= items.size(); ++i) {
     if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump)) continue;
@@ -246,11 +253,15 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     // A block the stream jumped up into that stays at the end is out of
     // its place: no later block is measured against it. Nor is a running
     // foot painted first (single rows opening the stream, the next block
-    // above them).
+    // above them). A running head and foot are the page's first two rows:
+    // a later row the late listing itself jumps up from is the last line
+    // of the page's text.
     const bool up = begin > 0 && items[begin].y > items[begin - 1].y;
     const bool row = top - bottom <= kSameLine;
     opening = opening && row;
-    const bool foot = opening && i < items.size() && items[i].y > items[i - 1].y;
+    opening_rows += opening;
+    const bool foot = opening && i < items.size() && items[i].y > items[i - 1].y &&
+                      !(opening_rows > 2 && monospace_block(items, i, next_block(i)));
     astray.insert(astray.begin() + where, i - begin, static_cast<char>((!clear && up) || foot));
     begin = i;
   }

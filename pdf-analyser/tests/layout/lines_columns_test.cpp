@@ -124,11 +124,11 @@ TEST(GroupSingleColumn, CodeBlockPaintedAfterItsSectionReadsInPlace) {
 // above it, or at the top with lines below; a listing under a list item's
 // wrapped line (indented further) reads there; one that found no place
 // (beside lines), or a running foot painted first, stands in no later
-// listing's way. A listing whose comments in Chinese come from a fallback
-// face at the listing's size reads in its white too. A lone row over one
-// row, a block whose neighbours start far left of it (another column's),
-// East-Asian prose at the body's size around inline code, or East-Asian
-// lines most of which hold no monospace run keep the stream's order.
+// listing's way; the last of a page's single rows (past a running head and
+// foot), which the listing jumps up from, is no foot. A listing whose comments in Chinese come from a
+// fallback face at the listing's size reads in its white too. A lone row over one row, a block whose
+// neighbours start far left of it (another column's), East-Asian prose at the body's size around inline code,
+// or East-Asian lines most of which hold no monospace run keep the stream's order.
 TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
   struct Case {
     const char* name;
@@ -160,6 +160,14 @@ TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
         item("Start it", 57, 620)},
        {mono("$ npm i", 60, 700)},
        {"Page 1 of 1", "Title", "$ npm i", "Setup", "Start it", "..."}},
+      {"after a page of single rows",
+       {item("Install", 57, 625), item("Usage", 57, 546), item("Note: not for tags.", 57, 326)},
+       {mono("npm i it", 60, 594), mono("import it", 60, 515), mono("it()", 60, 355)},
+       {"Install", "npm i it", "Usage", "import it", "it()", "Note: not for tags."}},
+      {"under a running head and foot painted first",
+       {item("Head", 57, 800), item("Page 1 of 1", 57, 40)},
+       {mono("run()", 60, 760), mono("stop()", 60, 747), mono("end()", 60, 60)},
+       {"Head", "Page 1 of 1", "run()", "stop()", "end()"}},
       {"single line at the page's top",
        {item("Next", 57, 700), item("More", 57, 685), item("Last", 57, 670)},
        {mono("done()", 60, 760)},

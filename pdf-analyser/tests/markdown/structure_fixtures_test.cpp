@@ -1218,6 +1218,23 @@ TEST(StructureFixtures, PrintedChangelogLinksStayOutOfTables) {
   }
 }
 
+// A page of headings and one closing line, each a single row, with its
+// listings painted after them: the closing line is the page's text, not a
+// running foot, so each listing reads under its heading and before the line.
+TEST(StructureFixtures, PrintedListingsReadBeforeThePagesLastLine) {
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/usage.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.code.size(), 2u) << name << "\n" << md;
+    EXPECT_EQ(s.code[0], "npm install tag-probe\n") << name;
+    ASSERT_FALSE(s.paragraphs.empty()) << name << "\n" << md;
+    EXPECT_EQ(s.paragraphs.back(), "Note: It does not know retired tags.") << name << "\n" << md;
+    EXPECT_LT(md.find("Usage"), md.find("import probe")) << name << "\n" << md;
+    EXPECT_LT(md.find("//=> false"), md.find("Note: It does")) << name << "\n" << md;
+  }
+}
+
 // A numbered report sets each heading's number at a tab of its own, over a
 // page-wide background: the number and its title are a heading, the list
 // under it a list. The table under the last heading stays.
