@@ -1332,6 +1332,22 @@ bool lines_across_columns_left_out(const Candidate& c) {
   return lines.size() >= 3 && 4 * lines.size() >= t.cells.size();
 }
 
+// Code lines apart from each other (one-line code blocks, each in its own
+// box) on a page where code outweighs the prose but the prose keeps a
+// proportional face: the code face is code there too. A page set all in a
+// monospace face has no such prose, and its tables stay.
+bool is_code_lines_apart(const Candidate& c) {
+  if (c.proportional_page || c.page_items == nullptr || !in_code_face(c.items)) return false;
+  const auto rows = item_rows(c.items, index_list(c.items.size()));
+  if (rows.size() < 2) return false;
+  for (const auto& r : rows) {
+    if (!is_code_line(row_items(c.items, r))) return false;
+  }
+  const auto [mono, all] = monospace_letters(*c.page_items);
+  const std::size_t prose = all - mono;
+  return prose >= 100 && 10 * prose >= all;
+}
+
 // A numbered list whose items each stand over a code line set at the
 // list's margin: the numbers and the code share the first column, the
 // items' text the second. Every cell of the first column opens with the
@@ -1635,6 +1651,7 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   }
   if (is_code_table(c.items, index_list(c.items.size()))) return code_verdict(c, "code lines in a run");
   if (c.proportional_page && in_code_face(c.items)) return code_verdict(c, "set in a code face");
+  if (is_code_lines_apart(c)) return code_verdict(c, "code lines apart, prose in another face");
   if (holds_code_block(c.items)) return code_verdict(c, "holds a code block");
   if (const auto code = with_glued_marks_in_code_face(c.items);
       code && (is_code_table(*code, index_list(code->size())) ||

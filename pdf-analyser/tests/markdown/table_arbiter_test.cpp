@@ -138,6 +138,25 @@ TEST(TableArbiter, WriterPrintOfStepsOverCodeLinesKeepsTheList) {
   }
 }
 
+// One-line code blocks apart on a page mostly code: the prose's own face
+// tells the code apart. With the whole page in the code's face nothing
+// does, and the check stays out.
+TEST(TableArbiter, WeasyPrintOfOneLineCodeBlocksReadsWithoutATable) {
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string file = std::string("prints/matchers.weasyprint-") + face + ".pdf";
+    Records records("pagesift::markdown");
+    const std::string md = convert(file);
+    EXPECT_TRUE(records.has("rejected: code lines apart, prose in another face")) << file;
+    EXPECT_EQ(table_rows(md), 0u) << file << "\n" << md;
+    EXPECT_NE(md.find("expect(tree).toHaveRule('color', 'yellow', { target: 'span' })"), std::string::npos)
+        << file << "\n"
+        << md;
+  }
+  Records records("pagesift::markdown");
+  convert("prints/matchers.weasyprint-mono.pdf");
+  EXPECT_FALSE(records.has("code lines apart"));
+}
+
 // Real tables of those shapes under numbered question headings and code
 // blocks keep their rows in every face.
 TEST(TableArbiter, WriterPrintsOfTablesUnderQuestionsKeepThem) {
