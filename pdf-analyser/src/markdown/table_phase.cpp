@@ -1332,6 +1332,64 @@ bool lines_across_columns_left_out(const Candidate& c) {
   return lines.size() >= 3 && 4 * lines.size() >= t.cells.size();
 }
 
+// Code lines apart from each other (one-line code blocks, each in its own
+// box) on a page where code outweighs the prose but the prose keeps a
+// proportional face: the code face is code there too. A page set all in a
+// monospace face has no such prose, and its tables stay.
+bool is_code_lines_apart(const Candidate& c) {
+  if (c.proportional_page || c.page_items == nullptr || !in_code_face(c.items)) return false;
+  const auto rows = item_rows(c.items, index_list(c.items.size()));
+  if (rows.size() < 2) return false;
+  for (const auto& r : rows) {
+    if (!is_code_line(row_items(c.items, r))) return false;
+  }
+  const auto [mono, all] = monospace_letters(*c.page_items);
+  const std::size_t prose = all - mono;
+  return prose >= 100 && 10 * prose >= all;
+}
+
+// A numbered list whose items each stand over a code line set at the
+// list's margin: the numbers and the code share the first column, the
+// items' text the second. Every cell of the first column opens with the
+// next number, and what follows a number is code the candidate set on a
+// line of its own. A table's numbered rows hold words of the cell's own.
+bool is_numbered_list_over_code_lines(const Candidate& c) {
+  const Table& t = c.table;
+  if (t.cells.size() < 3 || t.columns.size() != 2) return false;
+  std::string code;
+  for (const auto& r : item_rows(c.items, index_list(c.items.size()))) {
+    const auto line = row_items(c.items, r);
+    if (!is_code_line(line)) continue;
+    for (const auto& it : line) code += it.text;
+    code += '\n';
+  }
+  if (code.empty()) return false;
+  const auto squeezed = [](std::string_view s) {
+    std::string out;
+    for (char ch : s) {
+      if (ch != ' ' && ch != '\t') out += ch;
+    }
+    return out;
+  };
+  code = squeezed(code);
+  std::size_t expected = 0, with_code = 0;
+  for (const auto& row : t.cells) {
+    const std::string_view cell = cell_at(row, 0);
+    const std::string_view number = first_word(cell);
+    if (!is_ordinal_marker(number)) return false;
+    const std::size_t n =
+        static_cast<std::size_t>(std::stoul(std::string(number.substr(0, number.size() - 1))));
+    if (expected != 0 && n != expected) return false;
+    expected = n + 1;
+    const auto rest = squeezed(
+        text::trim(cell.substr(static_cast<std::size_t>(number.data() + number.size() - cell.data()))));
+    if (rest.empty()) continue;
+    if (code.find(rest) == std::string::npos) return false;
+    ++with_code;
+  }
+  return with_code >= 1;
+}
+
 // Numbered headings over their lists, with a code block under a heading:
 // the code's rows aside, the rows pass the numbered headings' test.
 bool is_numbered_heading_list_over_code(const Candidate& c) {
@@ -1537,7 +1595,7 @@ bool one_cell_rows_between_underlines(const Candidate& c) {
 //    in the last column: a right-to-left list), nor numbered headings'
 //    numbers between them (code blocks under the headings aside), nor a
 //    numbered list's inner numbers a step right of the outer ones, nor
-//    bold numbered headings alone;
+//    bold numbered headings alone, nor numbered items over their code lines;
 //  - a column block leaves out no lines that cross its columns between
 //    its rows (a page's paragraphs between short lines);
 //  - columns read from the text (no cells drawn): in a tagged print, no more
@@ -1593,12 +1651,14 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   }
   if (is_code_table(c.items, index_list(c.items.size()))) return code_verdict(c, "code lines in a run");
   if (c.proportional_page && in_code_face(c.items)) return code_verdict(c, "set in a code face");
+  if (is_code_lines_apart(c)) return code_verdict(c, "code lines apart, prose in another face");
   if (holds_code_block(c.items)) return code_verdict(c, "holds a code block");
   if (const auto code = with_glued_marks_in_code_face(c.items);
       code && (is_code_table(*code, index_list(code->size())) ||
                (c.proportional_page && in_code_face(*code)) || holds_code_block(*code)))
     return {Verdict::Reject, "code with its marks in the text face"};
   if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
+  if (is_numbered_list_over_code_lines(c)) return {Verdict::Reject, "numbered items over their code lines"};
   if (is_numbered_heading_list(t)) return {Verdict::Reject, "numbered headings over their lists"};
   if (is_nested_numbered_list(t)) return {Verdict::Reject, "a numbered list in a numbered list"};
   if (is_numbered_heading_list_over_code(c))

@@ -120,6 +120,43 @@ TEST(TableArbiter, WriterPrintOfATableWithABlankRowKeepsItWhole) {
   }
 }
 
+// Numbered steps, each over a code line at the margin under the numbers:
+// the steps stay a list with their code; the table of numbered commands
+// beside them keeps its rows.
+TEST(TableArbiter, WriterPrintOfStepsOverCodeLinesKeepsTheList) {
+  for (const char* face : {"", "-dejavu", "-sans"}) {
+    const std::string file = std::string("prints/quiz/setup_code.libreoffice") + face + ".pdf";
+    Records records("pagesift::markdown");
+    const std::string md = convert(file);
+    EXPECT_TRUE(records.has("rejected: numbered items over their code lines")) << file;
+    EXPECT_EQ(table_rows(md), 6u) << file << "\n" << md;
+    for (const char* text :
+         {"2. From the project folder, execute the following command:\n\n```\nnpm install\n```",
+          "4. To build the code, you can now run:\n\n```\ngrunt build\n```", "|1.|make check|",
+          "|4.|make announce|"})
+      EXPECT_NE(md.find(text), std::string::npos) << file << ": " << text << "\n" << md;
+  }
+}
+
+// One-line code blocks apart on a page mostly code: the prose's own face
+// tells the code apart. With the whole page in the code's face nothing
+// does, and the check stays out.
+TEST(TableArbiter, WeasyPrintOfOneLineCodeBlocksReadsWithoutATable) {
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string file = std::string("prints/matchers.weasyprint-") + face + ".pdf";
+    Records records("pagesift::markdown");
+    const std::string md = convert(file);
+    EXPECT_TRUE(records.has("rejected: code lines apart, prose in another face")) << file;
+    EXPECT_EQ(table_rows(md), 0u) << file << "\n" << md;
+    EXPECT_NE(md.find("expect(tree).toHaveRule('color', 'yellow', { target: 'span' })"), std::string::npos)
+        << file << "\n"
+        << md;
+  }
+  Records records("pagesift::markdown");
+  convert("prints/matchers.weasyprint-mono.pdf");
+  EXPECT_FALSE(records.has("code lines apart"));
+}
+
 // Real tables of those shapes under numbered question headings and code
 // blocks keep their rows in every face.
 TEST(TableArbiter, WriterPrintsOfTablesUnderQuestionsKeepThem) {

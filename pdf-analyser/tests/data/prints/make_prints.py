@@ -27,6 +27,9 @@ FACES = {"serif": '"Noto Serif",serif', "sans": '"Liberation Sans",sans-serif'}
 # Sources printed by WeasyPrint alone, from the same HTML and in the same two
 # faces (NAME.weasyprint-serif.pdf, NAME.weasyprint-sans.pdf).
 WEASYPRINT_SOURCES = {"settings", "builder"}
+# Sources printed by WeasyPrint alone in three faces, and once with the
+# whole page in the code's face (NAME.weasyprint-{serif,sans,dejavu,mono}.pdf).
+WEASYPRINT_MONO_SOURCES = {"matchers"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
@@ -150,6 +153,9 @@ def main():
                 continue
             if name in REPORT_SOURCES:
                 chromium_layout(src, name, tmp, REPORT, "report")
+                continue
+            if name in WEASYPRINT_MONO_SOURCES:
+                weasyprint(src, name, tmp, dict(WEASY_FACES, sans=FACES["sans"], mono='"DejaVu Sans Mono",monospace'))
                 continue
             if name in WEASYPRINT_SOURCES:
                 weasyprint(src, name, tmp, FACES)
