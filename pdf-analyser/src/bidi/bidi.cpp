@@ -190,6 +190,37 @@ std::u32string reorder_rtl_chars(std::u32string_view in, bool rtl, const std::ve
   return out;
 }
 
+namespace {
+
+// `chars` laid out as a right-to-left paragraph, with no clustering (the
+// line holds no right-to-left letters) and no digit rule of our own.
+std::u32string lay_out_rtl(std::u32string_view chars, bool mirror) {
+  std::vector<BidiChar> records;
+  records.reserve(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) records.push_back({i, chars[i]});
+  const auto levels = resolve_bidi_levels(records, true, chars.size());
+  const std::u32string text(chars);
+  std::u32string out;
+  out.reserve(chars.size());
+  for (std::size_t i : visual_order(levels, text))
+    out.push_back(mirror ? mirrored(text[i], levels[i]) : text[i]);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::u32string> ltr_line_of_rtl_paragraph(std::u32string_view visual, bool mirrored) {
+  for (char32_t c : visual) {
+    const auto k = cls(c);
+    if (k == U_RIGHT_TO_LEFT || k == U_RIGHT_TO_LEFT_ARABIC || k == U_ARABIC_NUMBER) return std::nullopt;
+  }
+  // Such a line's reordering undoes itself in the usual cases (the ends'
+  // neutrals swap sides): the guess is checked by laying it out again.
+  std::u32string guess = lay_out_rtl(visual, mirrored);
+  if (lay_out_rtl(guess, mirrored) != visual) return std::nullopt;
+  return guess;
+}
+
 bool mostly_rtl(std::string_view text) {
   std::size_t left = 0, right = 0, pos = 0;
   while (pos < text.size()) {

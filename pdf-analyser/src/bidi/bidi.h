@@ -40,6 +40,13 @@ std::vector<bool> turned_brackets(std::u32string_view chars);
 std::u32string reorder_rtl_chars(std::u32string_view chars, bool rtl, const std::vector<bool>& kept = {});
 std::string reorder_rtl_string(std::string_view text, bool rtl, const std::vector<bool>& kept = {});
 
+// A line without right-to-left letters laid out in a right-to-left
+// paragraph, as a code line of such a page is: its visual order in, its
+// logical order out, or nothing when no logical text lays out to exactly
+// `visual`. `mirrored`: the visual text holds the glyphs a reader sees (a
+// bracket at an odd level turned), not the characters they stand for.
+std::optional<std::u32string> ltr_line_of_rtl_paragraph(std::u32string_view visual, bool mirrored);
+
 // Visual order in, logical order out; each record keeps its source and its
 // character, mirrored where its level is odd.
 std::vector<BidiChar> reorder_rtl_items(const std::vector<BidiChar>& chars, bool rtl);

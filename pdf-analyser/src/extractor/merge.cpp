@@ -1428,8 +1428,10 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
     const bool mixed = rtl_letters > 0 && ltr_letters > rtl_letters && !starts_right;
     const bool rtl = rtl_letters > 0 && !mixed;
     const bool overlap = !rtl && is_overlap_row(items, row);
+    // A page of code under a few right-to-left lines still sets its Latin
+    // rows in a right-to-left block.
     const bool painted_leftwards = !rtl && !overlap && rtl_letters == 0 && ltr_letters > 0 &&
-                                   page_rtl > page_ltr && painted_from_right(items, row);
+                                   8 * page_rtl > page_ltr && painted_from_right(items, row);
     if (overlap) {
       std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
         return ostrel::base::total_less(items[a].x, items[b].x);

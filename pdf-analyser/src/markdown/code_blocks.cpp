@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
+#include "base/utf8.h"
+#include "bidi/bidi.h"
 #include "layout/text_util.h"
 #include "markdown/convert_passes.h"
 #include "markdown/internal.h"
@@ -109,7 +112,211 @@ bool glued_break(const std::vector<char32_t>& tail, std::string_view next_text) 
   return false;
 }
 
+// Whether a line is one of code set in a code face with no right-to-left
+// letters, its runs drawn left to right as they stand. `lead` tells
+// whether its leftmost run is punctuation alone: a browser draws a
+// closing neutral that the bidirectional layout put at the left end of the
+// line as a run of its own. Runs drawn from the right hold their text in
+// reading order already.
+bool drawn_left_to_right_code(const TextLine& line, bool& lead) {
+  const auto& items = line.items;
+  bool letters = false;
+  lead = false;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const TextItem& it = items[k];
+    if (!std::isfinite(it.x) || it.laid_from_right || it.rotation != 0) return false;
+    if (k > 0 && !(it.x >= items[k - 1].x)) return false;
+    bool alnum = false;
+    for (char32_t c : text::code_points(it.text)) alnum = alnum || text::is_alnum(c);
+    if (alnum && !(it.monospace == kSpacedToPitch || is_monospace_font(it.font))) return false;
+    if (k == 0) lead = !alnum && !text::trim(it.text).empty();
+    letters = letters || alnum;
+  }
+  return letters;
+}
+
+// Brackets out of place in a code line: a closing one after text with none
+// open, and an opening one never closed with a word after it. Which way a
+// print's brackets of the line's ends came out (as seen, or as meant) is
+// the way that leaves fewer.
+std::size_t stray_brackets(std::u32string_view line) {
+  std::vector<char32_t> open;
+  std::size_t stray = 0;
+  bool text_seen = false;
+  std::vector<std::size_t> unclosed_at;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char32_t c = line[i];
+    if (c == '(' || c == '[' || c == '{') {
+      open.push_back(c);
+      unclosed_at.push_back(i);
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (open.empty()) {
+        // ")(" with none open is a pair turned round.
+        const bool turned = i + 1 < line.size() && line[i + 1] == bidi::bidi_mirror_char(c);
+        stray += text_seen + turned;
+      } else {
+        open.pop_back();
+        unclosed_at.pop_back();
+      }
+    } else if (c != ' ') {
+      text_seen = true;
+    }
+  }
+  for (std::size_t at : unclosed_at) {
+    for (std::size_t j = at + 1; j < line.size(); ++j) {
+      if (text::is_alnum(line[j])) {
+        ++stray;
+        break;
+      }
+    }
+  }
+  return stray;
+}
+
 }  // namespace
+
+std::set<std::uint32_t> rtl_prose_pages(const std::vector<TextLine>& lines,
+                                        const std::vector<std::string>& plains) {
+  std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> count;  // right-to-left, other
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty() || monospace_line(lines[i]) || text::word_count(plains[i]) < 4) continue;
+    auto& [rtl, other] = count[lines[i].page];
+    (bidi::mostly_rtl(plains[i]) ? rtl : other) += 1;
+  }
+  std::set<std::uint32_t> out;
+  for (const auto& [page, c] : count) {
+    if (c.first > c.second) out.insert(page);
+  }
+  return out;
+}
+
+RtlCode rtl_code_readings(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
+                          const std::set<std::uint32_t>& pages,
+                          const std::function<std::string(std::size_t)>& visual) {
+  RtlCode out;
+  out.text.resize(lines.size());
+  out.cut.assign(lines.size(), false);
+  if (pages.empty()) return out;
+  struct Guess {
+    std::size_t line;
+    std::optional<std::u32string> seen, meant;  // brackets mirrored, or kept
+  };
+  std::vector<Guess> guesses;
+  std::size_t stray_seen = 0, stray_meant = 0;
+  // A print in visual order shows the separators that end code lines
+  // (";", ",", ":") at their left ends, and draws such a closing run apart;
+  // one in reading order shows them at the right.
+  const auto separator = [](char c) { return std::string_view(":;,").find(c) != std::string_view::npos; };
+  const auto right_of = [](const TextLine& l) {
+    float r = -kInf;
+    for (const TextItem& it : l.items) r = std::max(r, it.x + std::max(it.width, 0.0f));
+    return r;
+  };
+  // A print that sets a code line's start out past the block's right edge
+  // (a hanging indent turned round) cuts it there, and lets the glyph that
+  // straddles the edge stand out past the running text's edge: the lines
+  // of such a block lost their starts, and their ends cannot be told. The
+  // edges are where two lines of running text or more end on the page.
+  std::map<std::uint32_t, std::vector<float>> ends;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!pages.contains(lines[i].page) || lines[i].items.empty() || monospace_line(lines[i]) ||
+        text::word_count(plains[i]) < 4 || !bidi::mostly_rtl(plains[i]))
+      continue;
+    ends[lines[i].page].push_back(right_of(lines[i]));
+  }
+  const auto edges_of = [](std::vector<float> v) {
+    std::vector<float> out;
+    std::sort(v.begin(), v.end());
+    for (std::size_t k = 0; k + 1 < v.size(); ++k) {
+      if (v[k + 1] - v[k] <= 1.0f && (out.empty() || v[k] - out.back() > 1.0f)) out.push_back(v[k + 1]);
+    }
+    return out;
+  };
+  std::map<std::uint32_t, std::vector<float>> edges;
+  std::vector<float> every_end;
+  for (const auto& [page, v] : ends) {
+    edges[page] = edges_of(v);
+    every_end.insert(every_end.end(), v.begin(), v.end());
+  }
+  // A page of code alone takes the edges of the whole text.
+  const std::vector<float> all_edges = edges_of(std::move(every_end));
+  // The edge a line's end stands at: the first one right of it, less a cell.
+  const auto edge_at = [&](std::size_t i) -> std::optional<float> {
+    const auto e = edges.find(lines[i].page);
+    const std::vector<float>& near = e == edges.end() || e->second.empty() ? all_edges : e->second;
+    const float r = right_of(lines[i]);
+    const float cell = 0.6f * std::max(lines[i].items.front().font_size, 1.0f);
+    for (float x : near) {
+      if (x >= r - cell) return x;
+    }
+    return std::nullopt;
+  };
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    bool lead = false;
+    if (pages.contains(lines[i].page) && drawn_left_to_right_code(lines[i], lead)) candidates.push_back(i);
+  }
+  // A block: candidates one after another on a page, their ends near.
+  for (std::size_t from = 0; from < candidates.size();) {
+    std::size_t to = from + 1;
+    const TextLine& first = lines[candidates[from]];
+    const float span = 12 * 0.6f * std::max(first.items.front().font_size, 1.0f);
+    while (to < candidates.size() && candidates[to] <= candidates[to - 1] + 2 &&
+           lines[candidates[to]].page == first.page &&
+           std::fabs(right_of(lines[candidates[to]]) - right_of(lines[candidates[to - 1]])) <= span)
+      ++to;
+    bool cut = false;
+    for (std::size_t k = from; k < to && !cut; ++k) {
+      const std::optional<float> e = edge_at(candidates[k]);
+      cut = e && right_of(lines[candidates[k]]) > *e + 0.5f;
+    }
+    for (std::size_t k = from; k < to; ++k) out.cut[candidates[k]] = cut;
+    from = to;
+  }
+  std::size_t left_ends = 0, right_ends = 0;
+  for (std::size_t i : candidates) {
+    bool lead = false;
+    drawn_left_to_right_code(lines[i], lead);
+    const std::string shown = visual(i);
+    if (shown.empty()) continue;
+    left_ends += lead || separator(shown.front());
+    right_ends += separator(shown.back());
+    // A wide gap parts two columns or cells, not one line's words.
+    if (shown.find("    ") != std::string::npos || out.cut[i]) continue;
+    std::u32string drawn;
+    for (char32_t c : text::code_points(shown)) drawn.push_back(c);
+    Guess g{i, bidi::ltr_line_of_rtl_paragraph(drawn, true), bidi::ltr_line_of_rtl_paragraph(drawn, false)};
+    // Only the punctuation at the left end moves to the line's end: what
+    // the layout would move from the right end is no line's start but the
+    // cut of a wrap (the layout orders a paragraph, not each of its lines)
+    // or of the page's edge, or a leading mark that stays as drawn.
+    std::size_t moved = 0;
+    while (moved < drawn.size() && !text::is_alnum(drawn[moved])) ++moved;
+    const std::u32string_view rest = std::u32string_view(drawn).substr(moved);
+    for (std::optional<std::u32string>* r : {&g.seen, &g.meant}) {
+      if (*r && !std::u32string_view(**r).starts_with(rest)) r->reset();
+    }
+    if (!g.seen && !g.meant) continue;
+    if (g.seen && g.meant && *g.seen != *g.meant) {
+      stray_seen += stray_brackets(*g.seen);
+      stray_meant += stray_brackets(*g.meant);
+    }
+    guesses.push_back(std::move(g));
+  }
+  if (!(left_ends > right_ends)) return out;
+  // A line whose brackets tell goes its own way; the rest go the way most
+  // of the print's lines went.
+  const bool seen = stray_seen <= stray_meant;
+  for (const Guess& g : guesses) {
+    bool take_seen = g.seen.has_value();
+    if (g.seen && g.meant) {
+      const std::size_t a = stray_brackets(*g.seen), b = stray_brackets(*g.meant);
+      take_seen = a != b ? a < b : seen;
+    }
+    for (char32_t c : take_seen ? *g.seen : *g.meant) ostrel::base::append_utf8(out.text[g.line], c);
+  }
+  return out;
+}
 
 std::vector<float> line_measures(const std::vector<TextLine>& lines, const PageSpans* spans,
                                  const std::set<std::uint32_t>& column_pages) {
@@ -428,6 +635,38 @@ bool code_runs_over_page(const std::vector<TextLine>& lines, std::size_t last_co
   if (face == nullptr || !same_face(*face, first) || !std::isfinite(first.x)) return false;
   const float cw = cell_width(*face);
   return first.x >= code_x0 - 0.5f * cw && first.x <= code_x0 + 16 * cw;
+}
+
+std::optional<float> block_set_from_right(const std::vector<TextLine>& lines, std::size_t first) {
+  if (first >= lines.size() || lines[first].items.empty()) return std::nullopt;
+  const float cw = 0.6f * lines[first].items.front().font_size;
+  if (!(cw > 0)) return std::nullopt;
+  float right = -kInf, first_lo = 0;
+  std::set<long> lefts, rights;
+  std::size_t n = 0;
+  float y = lines[first].y;
+  // A block of a few hundred lines shows its edges.
+  for (std::size_t k = first; k < lines.size() && n < 200; ++k, ++n) {
+    const TextLine& l = lines[k];
+    if (l.page != lines[first].page || l.items.empty() || !is_code_line(l.items) ||
+        (k > first && !(std::fabs(y - l.y) <= 2.5f * l.items.front().font_size)))
+      break;
+    y = l.y;
+    float lo = kInf, hi = -kInf;
+    for (const TextItem& it : l.items) {
+      lo = std::min(lo, it.x);
+      hi = std::max(hi, it.x + std::max(it.width, 0.0f));
+    }
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return std::nullopt;
+    // A line ending far off stands in another column.
+    if (k > first && std::fabs(hi - right) > 16 * cw && std::fabs(lo - first_lo) > 16 * cw) break;
+    if (k == first) first_lo = lo;
+    right = std::max(right, hi);
+    lefts.insert(std::lround(lo / cw));
+    rights.insert(std::lround(hi / cw));
+  }
+  if (n >= 2 && rights.size() < lefts.size()) return right;
+  return std::nullopt;
 }
 
 }  // namespace pagesift::markdown

@@ -1277,6 +1277,8 @@ struct LineWriter {
   bool indent_marked = false;
   std::vector<float> measures;
   std::vector<float> hanging_code;
+  std::set<std::uint32_t> rtl_pages;
+  RtlCode rtl_code;                 // code lines of right-to-left pages, in reading order
   std::vector<float> column_edges;  // left edge of the column each line stands in
   std::vector<bool> column_opens;
   bool column_moved = false;  // the line opened the next column and its list or listing followed
@@ -1295,6 +1297,8 @@ struct LineWriter {
   bool form_item = false;  // the open item is a check box's or a radio's
   std::uint32_t current_page = 0;
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
+  bool code_from_right = false;  // the open block is laid out from the right
+  float code_right0 = 0;         // and its right edge
   bool prev_at_measure = false;  // the line before ran on to its column's measure
   std::optional<std::uint32_t> contents_page;
   std::set<std::string> contents_entries;  // the items listed under its heading
@@ -1395,6 +1399,9 @@ struct LineWriter {
     indent_marked = std::count(indent_starts.begin(), indent_starts.end(), true) >= 2 && justified;
     measures = line_measures(lines, in.page_spans, column_pages(lines));
     hanging_code = hanging_code_runs(lines, plains, measures);
+    rtl_pages = rtl_prose_pages(lines, plains);
+    rtl_code = rtl_code_readings(lines, plains, rtl_pages,
+                                 [&](std::size_t i) { return code_text(lines[i], plains[i]); });
     // A document set wholly in a monospace face (a typescript, a dump of a
     // listing) breaks its lines itself: only code set apart from running text
     // in another face was wrapped by a print style.
@@ -2280,6 +2287,34 @@ struct LineWriter {
     }
   }
 
+  static float line_right(const TextLine& line) {
+    float r = -kInf;
+    for (const TextItem& it : line.items) r = std::max(r, it.x + std::max(it.width, 0.0f));
+    return r;
+  }
+
+  // A line of a block laid out from the right: its leading spaces stand at
+  // its right end, so its indent is its step in from the block's right edge.
+  std::string right_set_code_line(std::size_t li) {
+    const TextLine& line = lines[li];
+    const float right = line_right(line);
+    float cw = 0.6f * (line.items.empty() ? body : line.items.front().font_size);
+    for (const TextItem& it : line.items) {
+      const std::size_t n = text::char_count(it.text);
+      if (n > 0 && it.width > 0 && is_monospace_font(it.font)) {
+        cw = it.width / static_cast<float>(n);
+        break;
+      }
+    }
+    if (!(right <= code_right0)) code_right0 = right;
+    std::size_t lead = 0;
+    if (cw > 0) lead = ostrel::base::saturating_cast<std::size_t>(std::round((code_right0 - right) / cw));
+    // A step in of half a line's measure is a line of another column.
+    if (lead > 24) lead = 0;
+    const std::string text = rtl_code.text[li].empty() ? code_text(line, plains[li]) : rtl_code.text[li];
+    return std::string(std::min<std::size_t>(lead, 80), ' ') + text + "\n";
+  }
+
   bool write_code_line(std::size_t li) {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
@@ -2290,14 +2325,22 @@ struct LineWriter {
       if (code.empty()) {
         code_x0 = x;
         code_spread_font.clear();
+        const std::optional<float> right = rtl_pages.contains(line.page) && !rtl_code.cut[li]
+                                               ? block_set_from_right(lines, li)
+                                               : std::nullopt;
+        code_from_right = right.has_value();
+        code_right0 = right.value_or(line_right(line));
       } else if (lines[code_last].page == line.page &&
                  line.y > lines[code_last].y + line.items.front().font_size) {
         follow_column(line.page, x);
       }
       if (code_spread_font.empty()) code_spread_font = spread_font(line.items);
+      code_from_right = code_from_right || !rtl_code.text[li].empty();
       if (code_seam) {
         code.pop_back();
         code += *code_seam + code_text(line, plain) + "\n";
+      } else if (code_from_right) {
+        code += right_set_code_line(li);
       } else {
         code += indented_code_line(line, plain, x, code_x0, body);
       }

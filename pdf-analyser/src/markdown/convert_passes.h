@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -100,6 +101,29 @@ std::optional<std::string> hanging_rest_seam(const TextLine& prev, const std::st
 std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
                                      const std::vector<std::string>& plains,
                                      const std::vector<float>& measures);
+
+// Pages whose running text reads from the right: most of their lines of
+// prose (four words or more, in no code face) are right-to-left.
+std::set<std::uint32_t> rtl_prose_pages(const std::vector<TextLine>& lines,
+                                        const std::vector<std::string>& plains);
+
+// For each line, its text in reading order when it is a code line of one
+// of `pages` drawn in visual order (see the definition), else ""; and
+// whether it is a code line of a block the print cut at its right edge.
+// `visual` gives a line's text as drawn, left to right.
+struct RtlCode {
+  std::vector<std::string> text;
+  std::vector<bool> cut;
+};
+RtlCode rtl_code_readings(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
+                          const std::set<std::uint32_t>& pages,
+                          const std::function<std::string(std::size_t)>& visual);
+
+// Whether the code block that opens at lines[first] is set flush right, as
+// a right-to-left page sets it: its lines' right ends fall in fewer places
+// than their left ends (a step in from the right is an indent there).
+// The block's right edge if so.
+std::optional<float> block_set_from_right(const std::vector<TextLine>& lines, std::size_t first);
 
 // Whether the code block whose last line is lines[last_code] goes on at
 // lines[next], the first line of the next page: the block ran to the foot

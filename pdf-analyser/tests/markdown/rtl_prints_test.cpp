@@ -167,6 +167,46 @@ TEST(RightToLeftPrints, LatinPiecesLaidOutFromTheRightReadInTheirOrder) {
   }
 }
 
+// Code blocks of a right-to-left page: the layout sets each line flush
+// right and puts its closing neutrals (";", "{", ":") at its left end,
+// Chromium drawing them where they stand. The lines read as written, their
+// indents measured from the right; a line with an Arabic comment, the
+// prose with Latin words and the table stay as they were read before.
+TEST(RightToLeftPrints, CodeLinesOfARightToLeftPageReadAsWritten) {
+  for (const char* file : {"prints/rtlcode.chromium-serif.pdf", "prints/rtlcode.chromium-sans.pdf",
+                           "prints/rtlcode.chromium-dejavu.pdf"}) {
+    const std::string md = convert(file);
+    for (const char* block : {"```\nlet c = { greeting: \"Hey!\" };\nlet d;\nd = c;\nfunction sayHi() {\n"
+                              "  console.log(d.greeting);\n}\nsayHi();\n```\n",
+                              "```\nclass WTF:\n    pass\n>>> WTF() == WTF"})
+      EXPECT_EQ(count(md, block), 1u) << file << ": " << block << "\n" << md;
+    for (const char* line : {"# نسختان مختلفتان\nFalse\nprint(len([1, 2, 3]));\n```\n",
+                             "\nانتهى الدرس، ويمكنك الآن تجربة الأمثلة: node main.js أو python3 main.py.\n",
+                             "|الأول|10|\n|الثاني|20|\n"})
+      EXPECT_EQ(count(md, line), 1u) << file << ": " << line << "\n" << md;
+  }
+}
+
+// WeasyPrint paints the pieces of a highlighted code line of a
+// right-to-left block from the right, each left of the one before, on a
+// page of code with one Arabic heading and sentence: the lines read in
+// their order, indented from the block's right edge.
+TEST(RightToLeftPrints, CodePiecesPaintedFromTheRightOnAPageOfCode) {
+  for (const char* file :
+       {"prints/rtllisting.weasyprint-serif.pdf", "prints/rtllisting.weasyprint-dejavu.pdf"}) {
+    const std::string md = convert(file);
+    EXPECT_EQ(count(md,
+                    "```\nfunction Person(firstName, lastName) {\n  this.firstName = firstName;\n"
+                    "  this.lastName = lastName;\n}\nconst member = new Person(\"Lydia\", \"Hallie\");\n"
+                    "Person.prototype.getFullName = function () {\n"
+                    "  return `${this.firstName} ${this.lastName}`;\n"),
+              1u)
+        << file << "\n"
+        << md;
+    EXPECT_EQ(count(md, "\nconsole.log(member.getFullName());\n```\n"), 1u) << file << "\n" << md;
+  }
+}
+
 // Chromium draws Japanese with Type 3 fonts whose matrix turns y over and
 // whose outlines lie below zero: they stand on the baseline of the Latin
 // words beside them, which keep their word gaps; LibreOffice's print and a

@@ -44,6 +44,12 @@ WEASY_SOURCES = {"setup"}
 DEJAVU_SOURCES = {"commands", "links", "changesets", "usage"}
 # Sources printed by Chromium alone.
 CHROMIUM_SOURCES = {"links", "changesets", "usage"}
+# Sources of a right-to-left page (the document's direction set to rtl),
+# printed by Chromium alone in three faces.
+RTL_SOURCES = {"rtlcode"}
+# Right-to-left sources printed by WeasyPrint alone, in Noto Serif and in
+# DejaVu Sans (NAME.weasyprint-{serif,dejavu}.pdf).
+RTL_WEASY_SOURCES = {"rtllisting"}
 # Sources printed by Chromium alone as a numbered report (pandoc's page
 # background, numbers from counters before each heading, a running head), in
 # three faces: NAME.chromium-report-{serif,sans,dejavu}.pdf.
@@ -78,25 +84,29 @@ def chromium(src, name, tmp):
     variants = [(key, face, STYLE) for key, face in FACES.items()]
     if name in MONO_SOURCES:
         variants.append(("mono", FACES["sans"], STYLE.replace('"DejaVu Sans Mono"', f'"{MONO}"')))
-    if name in DEJAVU_SOURCES:
+    if name in DEJAVU_SOURCES or name in RTL_SOURCES:
         variants.append(("dejavu", TWO_COLUMN_FACES["dejavu"], STYLE))
+    meta = ["-M", "dir=rtl"] if name in RTL_SOURCES else []
     for key, face, style in variants:
         head = os.path.join(tmp, f"style-{key}.html")
         with open(head, "w") as f:
             f.write(style.format(face=face))
         html = os.path.join(tmp, f"{name}-{key}.html")
-        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
+        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", *meta, "--metadata", "pagetitle=doc", "-H", head, src,
+             "-o", html])
         run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
              f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-{key}.pdf", html])
 
 
 def weasyprint(src, name, tmp, faces):
+    meta = ["-M", "dir=rtl"] if name in RTL_WEASY_SOURCES else []
     for key, face in faces.items():
         head = os.path.join(tmp, f"weasy-{key}.html")
         with open(head, "w") as f:
             f.write(STYLE.format(face=face))
         html = os.path.join(tmp, f"{name}-weasy-{key}.html")
-        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
+        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", *meta, "--metadata", "pagetitle=doc", "-H", head, src,
+             "-o", html])
         run(["weasyprint", "-q", html, f"{HERE}/{name}.weasyprint-{key}.pdf"])
 
 
@@ -160,8 +170,11 @@ def main():
             if name in WEASYPRINT_SOURCES:
                 weasyprint(src, name, tmp, FACES)
                 continue
+            if name in RTL_WEASY_SOURCES:
+                weasyprint(src, name, tmp, WEASY_FACES)
+                continue
             chromium(src, name, tmp)
-            if name in CHROMIUM_SOURCES:
+            if name in CHROMIUM_SOURCES or name in RTL_SOURCES:
                 continue
             libreoffice(src, name, tmp)
             if name in WEASY_SOURCES:
