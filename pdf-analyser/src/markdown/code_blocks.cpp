@@ -229,6 +229,8 @@ RtlCode rtl_code_readings(const std::vector<TextLine>& lines, const std::vector<
     std::sort(v.begin(), v.end());
     for (std::size_t k = 0; k + 1 < v.size(); ++k) {
       if (v[k + 1] - v[k] <= 1.0f && (out.empty() || v[k] - out.back() > 1.0f)) out.push_back(v[k + 1]);
+      // A page has a few columns: more edges are no text's.
+      if (out.size() >= 64) break;
     }
     return out;
   };
