@@ -241,6 +241,8 @@ bool vetoed_by_header_rule(const std::vector<TextItem>& items, const std::vector
       if (std::none_of(row.begin(), row.end(), [&](const TextItem* it) { return centre(*it) <= s; }))
         continue;
       const auto row_right = right_starts(row, size);
+      // A group's label row ("Camera") fills its first cell alone.
+      if (row_right.empty()) continue;
       const bool lined = !row_right.empty() && std::all_of(row_right.begin(), row_right.end(), [&](float x) {
         return std::any_of(head_right.begin(), head_right.end(),
                            [&](float h) { return std::fabs(x - h) <= 1.5f; });
