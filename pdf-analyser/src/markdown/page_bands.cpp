@@ -272,8 +272,11 @@ bool vetoed_by_tagged_row(const std::vector<TextItem>& items, const std::vector<
     std::vector<bool> member(items.size(), false);
     bool cut = false;
     for (; end < rows.size() && rows[end].table == table; ++end) {
-      bool left = false, right = false;
+      // A header row drawn again atop the next column holds each of its
+      // cells on both sides: that row is repeated, not cut.
+      std::size_t lefts = 0, rights = 0, both = 0;
       for (const auto& cell : rows[end].cells) {
+        bool left = false, right = false;
         for (const auto id : cell) {
           const auto found = by_id.find(id);
           if (found == by_id.end()) continue;
@@ -282,8 +285,11 @@ bool vetoed_by_tagged_row(const std::vector<TextItem>& items, const std::vector<
             (centre(items[i]) > s ? right : left) = true;
           }
         }
+        lefts += left && !right;
+        rights += right && !left;
+        both += left && right;
       }
-      cut = cut || (left && right);
+      cut = cut || (lefts > 0 && rights > 0 && both == 0);
     }
     first = end;
     if (!cut) continue;

@@ -1340,6 +1340,14 @@ TEST(StructureFixtures, TaggedRowsKeepAPageWhole) {
     EXPECT_EQ(s.paragraphs[0].back(), '.') << name << "\n" << md;
     EXPECT_EQ(s.paragraphs[2].rfind("River river ledger meadow", 0), 0u) << name << "\n" << md;
   }
+  // A right-to-left table whose header row is drawn again atop the next
+  // column: that row stands on both sides but cuts nothing. (The Noto Serif
+  // and Liberation Sans prints read their page of rows as one table anyway.)
+  const std::string name = "prints/semantics.chromium-2col-dejavu.pdf";
+  const std::string md = convert_print(name);
+  const Structure s = read_back(md);
+  ASSERT_FALSE(s.tables.empty()) << md;
+  for (const auto& t : s.tables) EXPECT_EQ(t.front(), (std::vector<std::string>{"Element", "توضیحات"})) << md;
 }
 
 }  // namespace
