@@ -226,9 +226,11 @@ bool vetoed_by_header_rule(const std::vector<TextItem>& items, const std::vector
     const auto head_right = right_starts(head, size);
     if (left_pieces < 2 || head_right.empty()) continue;
     // The first row: the first line under the rule filling both sides (a
-    // row broken over the page may leave its tail on one side above it).
+    // row broken over the page may leave its tail on one side above it,
+    // many lines long in a narrow column).
+    constexpr int kTailLines = 24;
     float at = y;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kTailLines; ++k) {
       const TextItem* under = nullptr;
       for (const auto& it : items) {
         const float d = at - it.y;

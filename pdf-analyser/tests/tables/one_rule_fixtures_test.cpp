@@ -434,6 +434,35 @@ TEST(OneRuleTables, RuleUnderAHeaderAcrossTheGapKeepsThePageWhole) {
   }
 }
 
+// A row broken over a page whose tail runs many lines down the last column
+// alone: the first row filling both sides still lines up under the header,
+// and the continuation keeps every column.
+TEST(OneRuleTables, LongRowTailUnderTheHeaderKeepsThePageWhole) {
+  const std::vector<std::string> calls = {"open",  "read", "write", "seek",  "close", "lock",  "unlock",
+                                          "sleep", "wake", "stat",  "sync",  "flush", "spawn", "join",
+                                          "send",  "poll", "bind",  "mount", "chmod", "rename"};
+  for (const char* file :
+       {"lo_row_tails.pdf", "lo_row_tails_dejavu_serif.pdf", "lo_row_tails_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    ASSERT_EQ(got.tables.size(), 1u) << file << "\n" << got.markdown;
+    const auto& t = got.tables[0];
+    EXPECT_EQ(t.front(),
+              (std::vector<std::string>{"Code", "Call", "First", "Second", "Third", "Fourth", "Effect"}))
+        << file;
+    std::vector<std::string> seen;
+    for (const auto& row : t) {
+      ASSERT_EQ(row.size(), 7u) << file << "\n" << got.markdown;
+      if (!row[1].empty() && row[1] != "Call") seen.push_back(row[1]);
+      if (!row[1].empty()) {
+        EXPECT_FALSE(row[6].empty()) << file << "\n" << got.markdown;
+      }
+    }
+    // Writer breaks the longest call's name in its narrow cell.
+    for (auto& name : seen) std::erase(name, ' ');
+    EXPECT_EQ(seen, calls) << file << "\n" << got.markdown;
+  }
+}
+
 // The same when the first row under the rule is a group's label, filling
 // the first cell alone: the rows after it line up under the header. A label
 // line alone atop the left of two columns of prose does not join them.
