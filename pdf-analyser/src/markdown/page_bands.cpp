@@ -262,16 +262,21 @@ bool vetoed_by_header_rule(const std::vector<TextItem>& items, const std::vector
 // the next column of a two-column page is not taken: there the other
 // column's lines stand beside its rows.
 bool vetoed_by_tagged_row(const std::vector<TextItem>& items, const std::vector<TaggedRow>& rows, float s) {
+  // A tree may name the same marked content from any number of cells.
+  constexpr std::size_t kBudget = 4'000'000;
   if (rows.empty()) return false;
   std::unordered_map<std::int64_t, std::vector<std::size_t>> by_id;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].mcid) by_id[*items[i].mcid].push_back(i);
   }
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> owner(items.size(), kNone);  // the last table that holds the item
+  std::size_t work = 0;
   std::size_t first = 0;
   while (first < rows.size()) {
     const std::size_t table = rows[first].table;
     std::size_t end = first;
-    std::vector<bool> member(items.size(), false);
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
     bool cut = false;
     for (; end < rows.size() && rows[end].table == table; ++end) {
       // A header row drawn again atop the next column holds each of its
@@ -282,8 +287,12 @@ bool vetoed_by_tagged_row(const std::vector<TextItem>& items, const std::vector<
         for (const auto id : cell) {
           const auto found = by_id.find(id);
           if (found == by_id.end()) continue;
+          work += found->second.size();
+          if (work > kBudget) return false;
           for (const auto i : found->second) {
-            member[i] = true;
+            owner[i] = first;
+            lo = std::min(lo, items[i].y);
+            hi = std::max(hi, items[i].y);
             (centre(items[i]) > s ? right : left) = true;
           }
         }
@@ -293,21 +302,18 @@ bool vetoed_by_tagged_row(const std::vector<TextItem>& items, const std::vector<
       }
       cut = cut || (lefts > 0 && rights > 0 && both == 0);
     }
+    if (cut) {
+      work += items.size();
+      if (work > kBudget) return false;
+      std::size_t inside = 0, foreign = 0;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!(lo <= items[i].y && items[i].y <= hi) || text::trim(items[i].text).empty()) continue;
+        ++inside;
+        foreign += owner[i] != first;
+      }
+      if (10 * foreign <= inside) return true;
+    }
     first = end;
-    if (!cut) continue;
-    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!member[i]) continue;
-      lo = std::min(lo, items[i].y);
-      hi = std::max(hi, items[i].y);
-    }
-    std::size_t inside = 0, foreign = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!(lo <= items[i].y && items[i].y <= hi) || text::trim(items[i].text).empty()) continue;
-      ++inside;
-      foreign += !member[i];
-    }
-    if (10 * foreign <= inside) return true;
   }
   return false;
 }
