@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 
 #include "layout/text_util.h"
 #include "markdown/writer.h"
@@ -225,9 +226,11 @@ bool vetoed_by_header_rule(const std::vector<TextItem>& items, const std::vector
     const auto head_right = right_starts(head, size);
     if (left_pieces < 2 || head_right.empty()) continue;
     // The first row: the first line under the rule filling both sides (a
-    // row broken over the page may leave its tail on one side above it).
+    // row broken over the page may leave its tail on one side above it,
+    // many lines long in a narrow column).
+    constexpr int kTailLines = 24;
     float at = y;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kTailLines; ++k) {
       const TextItem* under = nullptr;
       for (const auto& it : items) {
         const float d = at - it.y;
@@ -240,6 +243,8 @@ bool vetoed_by_header_rule(const std::vector<TextItem>& items, const std::vector
       if (std::none_of(row.begin(), row.end(), [&](const TextItem* it) { return centre(*it) <= s; }))
         continue;
       const auto row_right = right_starts(row, size);
+      // A group's label row ("Camera") fills its first cell alone.
+      if (row_right.empty()) continue;
       const bool lined = !row_right.empty() && std::all_of(row_right.begin(), row_right.end(), [&](float x) {
         return std::any_of(head_right.begin(), head_right.end(),
                            [&](float h) { return std::fabs(x - h) <= 1.5f; });
@@ -247,6 +252,68 @@ bool vetoed_by_header_rule(const std::vector<TextItem>& items, const std::vector
       if (lined) return true;
       break;
     }
+  }
+  return false;
+}
+
+// Does a row of a tagged table hold cells on both sides of the gutter at s?
+// The tree says those cells are one row, so the gap is between columns of a
+// table, not between columns of text. A table that merely overflows into
+// the next column of a two-column page is not taken: there the other
+// column's lines stand beside its rows.
+bool vetoed_by_tagged_row(const std::vector<TextItem>& items, const std::vector<TaggedRow>& rows, float s) {
+  // A tree may name the same marked content from any number of cells.
+  constexpr std::size_t kBudget = 4'000'000;
+  if (rows.empty()) return false;
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> by_id;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].mcid) by_id[*items[i].mcid].push_back(i);
+  }
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> owner(items.size(), kNone);  // the last table that holds the item
+  std::size_t work = 0;
+  std::size_t first = 0;
+  while (first < rows.size()) {
+    const std::size_t table = rows[first].table;
+    std::size_t end = first;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    bool cut = false;
+    for (; end < rows.size() && rows[end].table == table; ++end) {
+      // A header row drawn again atop the next column holds each of its
+      // cells on both sides: that row is repeated, not cut.
+      std::size_t lefts = 0, rights = 0, both = 0;
+      for (const auto& cell : rows[end].cells) {
+        bool left = false, right = false;
+        for (const auto id : cell) {
+          const auto found = by_id.find(id);
+          if (found == by_id.end()) continue;
+          work += found->second.size();
+          if (work > kBudget) return false;
+          for (const auto i : found->second) {
+            owner[i] = first;
+            lo = std::min(lo, items[i].y);
+            hi = std::max(hi, items[i].y);
+            (centre(items[i]) > s ? right : left) = true;
+          }
+        }
+        lefts += left && !right;
+        rights += right && !left;
+        both += left && right;
+      }
+      cut = cut || (lefts > 0 && rights > 0 && both == 0);
+    }
+    if (cut) {
+      work += items.size();
+      if (work > kBudget) return false;
+      std::size_t inside = 0, foreign = 0;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!(lo <= items[i].y && items[i].y <= hi) || text::trim(items[i].text).empty()) continue;
+        ++inside;
+        foreign += owner[i] != first;
+      }
+      if (10 * foreign <= inside) return true;
+    }
+    first = end;
   }
   return false;
 }
@@ -349,7 +416,7 @@ std::vector<TextItem> split_items_by_regions(const std::vector<TextItem>& items,
 
 PageBandResult page_bands(std::uint32_t page, const std::vector<TextItem>& items,
                           const std::vector<Region>& regions, const std::vector<Rect>& rects,
-                          const std::vector<LineSegment>& lines) {
+                          const std::vector<LineSegment>& lines, const std::vector<TaggedRow>& tagged_rows) {
   PageBandResult res;
   const std::vector<TextItem> outside = split_items_by_regions(items, regions);
   const layout::ColumnBounds columns = layout::detect_columns(outside, page, false);
@@ -366,6 +433,7 @@ PageBandResult page_bands(std::uint32_t page, const std::vector<TextItem>& items
   if (bands.size() == 2 && !rects.empty()) {
     if (vetoed_by_clusters(items, rects, bands.front().second)) bands.clear();
   }
+  if (bands.size() == 2 && vetoed_by_tagged_row(items, tagged_rows, bands.front().second)) bands.clear();
   if (bands.size() == 2 && !lines.empty()) {
     if (vetoed_by_rule_grid(items, lines, bands.front().second) ||
         vetoed_by_header_rule(items, lines, bands.front().second))
@@ -434,13 +502,34 @@ std::set<std::uint32_t> PageSplits::layout_pages() const {
 
 PageSplits split_pages(const std::vector<TextItem>& texts, const PageLineTables& regions,
                        const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
-                       const PageBandsSink& on_page) {
+                       const PageBandsSink& on_page,
+                       const std::vector<structure_tree::StructTable>* tagged_tables) {
   std::map<std::uint32_t, std::vector<TextItem>> by_page;
   for (const auto& it : texts) by_page[it.page].push_back(it);
   std::map<std::uint32_t, std::vector<Rect>> page_rects;
   for (const auto& r : rects) page_rects[r.page].push_back(r);
   std::map<std::uint32_t, std::vector<LineSegment>> page_lines;
   for (const auto& l : lines) page_lines[l.page].push_back(l);
+  // Each tagged row's cells split by page once, so a page reads only its own.
+  std::map<std::uint32_t, std::vector<TaggedRow>> tagged_rows;
+  if (tagged_tables) {
+    for (std::size_t t = 0; t < tagged_tables->size(); ++t) {
+      for (const auto& row : (*tagged_tables)[t].rows) {
+        std::map<std::uint32_t, TaggedRow> parts;
+        for (const auto& cell : row) {
+          std::map<std::uint32_t, std::vector<std::int64_t>> ids;
+          for (const auto& [id, p] : cell.mcids) ids[p].push_back(id);
+          for (auto& [p, list] : ids) {
+            auto& part = parts[p];
+            part.table = t;
+            part.cells.push_back(std::move(list));
+          }
+        }
+        for (auto& [p, part] : parts) tagged_rows[p].push_back(std::move(part));
+      }
+    }
+  }
+  static const std::vector<TaggedRow> kNoRows;
   static const std::vector<Region> kNoRegions;
   static const std::vector<Rect> kNoShapes;
   auto lookup = [](const auto& map, std::uint32_t p, const auto& none) -> decltype(none) {
@@ -450,8 +539,9 @@ PageSplits split_pages(const std::vector<TextItem>& texts, const PageLineTables&
   PageSplits out;
   for (const auto& [page, items] : by_page) {
     // The bands go to table detection; page assembly needs only the splits.
-    PageBandResult r = page_bands(page, items, lookup(regions, page, kNoRegions),
-                                  lookup(page_rects, page, kNoShapes), lookup(page_lines, page, kNoShapes));
+    PageBandResult r =
+        page_bands(page, items, lookup(regions, page, kNoRegions), lookup(page_rects, page, kNoShapes),
+                   lookup(page_lines, page, kNoShapes), lookup(tagged_rows, page, kNoRows));
     if (on_page) on_page(page, items, r);
     if (r.side_by_side) out.side_by_side[page] = *r.side_by_side;
     if (r.column_ranges) out.column_ranges[page] = *r.column_ranges;

@@ -15,6 +15,7 @@
 #include "layout/layout.h"
 #include "lib/services.h"
 #include "lib/text_line.h"
+#include "structure_tree/tree.h"
 
 namespace pagesift::markdown {
 
@@ -42,11 +43,19 @@ struct PageBandResult {
   std::optional<PageBand> merged;  // the whole page, only when split
 };
 
+// A row of a table the structure tree declares: the marked-content ids of
+// its cells on one page, cell by cell, and the table it belongs to.
+struct TaggedRow {
+  std::size_t table = 0;
+  std::vector<std::vector<std::int64_t>> cells;
+};
+
 // The band phase of one page. `rects` and `lines` are the page's own, in
-// document order.
+// document order; `tagged_rows` the tagged tables' rows on the page.
 PageBandResult page_bands(std::uint32_t page, const std::vector<TextItem>& items,
                           const std::vector<Region>& regions, const std::vector<Rect>& rects,
-                          const std::vector<LineSegment>& lines);
+                          const std::vector<LineSegment>& lines,
+                          const std::vector<TaggedRow>& tagged_rows = {});
 
 // A rectangle as (left, bottom, width, height) with width and height >= 0.
 struct NormRect {
@@ -77,7 +86,8 @@ using PageBandsSink =
     std::function<void(std::uint32_t page, const std::vector<TextItem>& items, const PageBandResult& bands)>;
 PageSplits split_pages(const std::vector<TextItem>& texts, const PageLineTables& regions,
                        const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
-                       const PageBandsSink& on_page = {});
+                       const PageBandsSink& on_page = {},
+                       const std::vector<structure_tree::StructTable>* tagged_tables = nullptr);
 
 // The lines of all pages in reading order, each split page read half by
 // half (around its line-table regions) and each column page band by band.

@@ -202,11 +202,12 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
   if (!context.line_tables) computed_regions = tables::detect_page_line_tables(texts, rects, segments);
   const PageLineTables& regions = context.line_tables ? *context.line_tables : computed_regions;
   DocumentTableBands table_bands;
-  const PageSplits splits =
-      split_pages(texts, regions, rects, segments,
-                  [&](std::uint32_t page, const std::vector<TextItem>&, const PageBandResult& bands) {
-                    table_bands[page] = table_bands_of(bands);
-                  });
+  const PageSplits splits = split_pages(
+      texts, regions, rects, segments,
+      [&](std::uint32_t page, const std::vector<TextItem>&, const PageBandResult& bands) {
+        table_bands[page] = table_bands_of(bands);
+      },
+      context.tagged_tables);
   // Images and tables on a page read as two halves are placed by that
   // page's record.
   const auto place_by_record = [&splits](PageBlocks& blocks) {

@@ -53,6 +53,39 @@ TEST(PageBands, TextGutterSplitsIntoTwoBandsWithAMergedCopy) {
   EXPECT_FALSE(one.merged);
 }
 
+// Rows of a tagged table on the two-column page: line r's left item holds
+// marked content 2r, its right one 2r + 1.
+TEST(PageBands, TaggedRowAcrossTheGutterVetoesTheSplit) {
+  auto items = two_column_page();
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].mcid = static_cast<std::int64_t>(i);
+  const auto row = [](std::int64_t r, bool left, bool right) {
+    TaggedRow out;
+    if (left) out.cells.push_back({2 * r});
+    if (right) out.cells.push_back({2 * r + 1});
+    return out;
+  };
+  std::vector<TaggedRow> all, one, repeated, beside, stacked;
+  for (int r = 0; r < 20; ++r) all.push_back(row(r, true, true));
+  one.push_back(row(3, true, true));
+  // A header drawn again atop the next column: each cell on both sides.
+  repeated.push_back({0, {{0, 1}, {2, 3}}});
+  // Rows whose cells cross the gutter only at the top and the foot, the
+  // lines between right of the gutter not the table's.
+  for (int r = 0; r < 10; ++r) beside.push_back(row(r, true, r == 0 || r == 9));
+  // A table broken over the columns: each row whole on one side.
+  for (int r = 0; r < 20; ++r) stacked.push_back({0, {{2 * r}}});
+  for (int r = 0; r < 20; ++r) stacked.push_back({0, {{2 * r + 1}}});
+  const std::vector<std::pair<const char*, std::vector<TaggedRow>*>> cases = {
+      {"rows across the gutter", &all},
+      {"one row across the gutter", &one},
+      {"a repeated header row", &repeated},
+      {"rows beside lines of text", &beside},
+      {"rows whole on each side", &stacked}};
+  const std::vector<std::size_t> bands = {1, 1, 2, 2, 2};
+  for (std::size_t k = 0; k < cases.size(); ++k)
+    EXPECT_EQ(page_bands(1, items, {}, {}, {}, *cases[k].second).bands.size(), bands[k]) << cases[k].first;
+}
+
 TEST(PageBands, CellGridAcrossTheGutterVetoesTheSplit) {
   std::vector<Rect> grid;
   for (int i = 0; i < 20; ++i) {

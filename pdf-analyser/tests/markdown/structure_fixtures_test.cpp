@@ -1311,5 +1311,44 @@ TEST(StructureFixtures, RulesWithoutTablesStayText) {
   }
 }
 
+// A tagged table whose last column stands past a gap no line of the page
+// crosses stays one table: the tree puts those cells in the others' rows.
+// A tagged table that a two-column print breaks over its columns (each row
+// whole in one column, prose beside it) leaves the page read by column.
+TEST(StructureFixtures, TaggedRowsKeepAPageWhole) {
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/operators.chromium-{}.pdf", face);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = s.tables[0];
+    ASSERT_EQ(t.size(), 13u) << name << "\n" << md;
+    EXPECT_EQ(t[0], (std::vector<std::string>{"operator", "query string", "filter object"})) << name;
+    EXPECT_EQ(t[1], (std::vector<std::string>{"equal", "?size=big", "{ size: \"big\" }"})) << name;
+    for (const auto& row : t) EXPECT_FALSE(row.back().empty()) << name << "\n" << md;
+    EXPECT_EQ(s.items.size(), 16u) << name << "\n" << md;
+  }
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/dues.chromium-2col-{}.pdf", face);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    ASSERT_EQ(s.tables[0].size(), 41u) << name << "\n" << md;
+    for (std::size_t i = 1; i < 41; ++i) EXPECT_EQ(s.tables[0][i][0], fmt::format("Berth {}", i)) << name;
+    ASSERT_GE(s.paragraphs.size(), 4u) << name << "\n" << md;
+    EXPECT_EQ(s.paragraphs[0].rfind("North harbour stone meadow", 0), 0u) << name << "\n" << md;
+    EXPECT_EQ(s.paragraphs[0].back(), '.') << name << "\n" << md;
+    EXPECT_EQ(s.paragraphs[2].rfind("River river ledger meadow", 0), 0u) << name << "\n" << md;
+  }
+  // A right-to-left table whose header row is drawn again atop the next
+  // column: that row stands on both sides but cuts nothing. (The Noto Serif
+  // and Liberation Sans prints read their page of rows as one table anyway.)
+  const std::string name = "prints/semantics.chromium-2col-dejavu.pdf";
+  const std::string md = convert_print(name);
+  const Structure s = read_back(md);
+  ASSERT_FALSE(s.tables.empty()) << md;
+  for (const auto& t : s.tables) EXPECT_EQ(t.front(), (std::vector<std::string>{"Element", "توضیحات"})) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -434,5 +434,71 @@ TEST(OneRuleTables, RuleUnderAHeaderAcrossTheGapKeepsThePageWhole) {
   }
 }
 
+// A row broken over a page whose tail runs many lines down the last column
+// alone: the first row filling both sides still lines up under the header,
+// and the continuation keeps every column.
+TEST(OneRuleTables, LongRowTailUnderTheHeaderKeepsThePageWhole) {
+  const std::vector<std::string> calls = {"open",  "read", "write", "seek",  "close", "lock",  "unlock",
+                                          "sleep", "wake", "stat",  "sync",  "flush", "spawn", "join",
+                                          "send",  "poll", "bind",  "mount", "chmod", "rename"};
+  for (const char* file :
+       {"lo_row_tails.pdf", "lo_row_tails_dejavu_serif.pdf", "lo_row_tails_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    ASSERT_EQ(got.tables.size(), 1u) << file << "\n" << got.markdown;
+    const auto& t = got.tables[0];
+    EXPECT_EQ(t.front(),
+              (std::vector<std::string>{"Code", "Call", "First", "Second", "Third", "Fourth", "Effect"}))
+        << file;
+    std::vector<std::string> seen;
+    for (const auto& row : t) {
+      ASSERT_EQ(row.size(), 7u) << file << "\n" << got.markdown;
+      if (!row[1].empty() && row[1] != "Call") seen.push_back(row[1]);
+      if (!row[1].empty()) {
+        EXPECT_FALSE(row[6].empty()) << file << "\n" << got.markdown;
+      }
+    }
+    // Writer breaks the longest call's name in its narrow cell.
+    for (auto& name : seen) std::erase(name, ' ');
+    EXPECT_EQ(seen, calls) << file << "\n" << got.markdown;
+  }
+}
+
+// The same when the first row under the rule is a group's label, filling
+// the first cell alone: the rows after it line up under the header. A label
+// line alone atop the left of two columns of prose does not join them.
+TEST(OneRuleTables, GroupLabelUnderTheHeaderKeepsThePageWhole) {
+  const std::vector<std::string> labels = {"Position", "Camera", "Gestures", "Display", "Events"};
+  for (const char* file :
+       {"lo_group_rows.pdf", "lo_group_rows_dejavu_serif.pdf", "lo_group_rows_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    ASSERT_EQ(got.tables.size(), 1u) << file << "\n" << got.markdown;
+    const auto& t = got.tables[0];
+    EXPECT_EQ(t.front(), (std::vector<std::string>{"Prop", "Type", "Default", "Description"})) << file;
+    std::vector<std::string> seen;
+    for (const auto& row : t) {
+      ASSERT_EQ(row.size(), 4u) << file;
+      if (!row[0].empty() && row[1].empty()) seen.push_back(row[0]);
+    }
+    EXPECT_EQ(seen, labels) << file << "\n" << got.markdown;
+    EXPECT_NE(std::find(t.begin(), t.end(),
+                        std::vector<std::string>{"view.tilt", "Number", "0",
+                                                 "Tilt of the camera in degrees (0-90)"}),
+              t.end())
+        << file << "\n"
+        << got.markdown;
+  }
+  for (const char* file :
+       {"ruled_head_label.pdf", "ruled_head_label_dejavu_sans.pdf", "ruled_head_label_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_TRUE(got.tables.empty()) << file << "\n" << got.markdown;
+    const auto river =
+        got.markdown.find("The river rose early this year and the lower meadows were under water");
+    ASSERT_NE(river, std::string::npos) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("mist lifted from the fields.", river), std::string::npos) << file;
+    EXPECT_LT(got.markdown.find("mist lifted from the fields."), got.markdown.find("Along the hedge"))
+        << file;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::tables

@@ -41,9 +41,9 @@ TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 # Sources also printed by WeasyPrint, in Noto Serif and in DejaVu Sans.
 WEASY_SOURCES = {"setup"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
-DEJAVU_SOURCES = {"commands", "links", "changesets", "usage"}
+DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "operators"}
 # Sources printed by Chromium alone.
-CHROMIUM_SOURCES = {"links", "changesets", "usage"}
+CHROMIUM_SOURCES = {"links", "changesets", "usage", "operators"}
 # Sources of a right-to-left page (the document's direction set to rtl),
 # printed by Chromium alone in three faces.
 RTL_SOURCES = {"rtlcode"}

@@ -2,7 +2,9 @@
 """Remakes ruled_head_columns*.pdf: a page of prose in two columns under a
 running head ruled right across both ("Field notes", "Spring" and "Page 3"
 flush right), the case the header-rule guard against column splits must leave
-alone. In DejaVu Serif, DejaVu Sans and Noto Sans. Needs python3-reportlab."""
+alone; and ruled_head_label*.pdf, the same page whose left column opens with a
+label line alone ("March"), both columns' prose a line lower. In
+DejaVu Serif, DejaVu Sans and Noto Sans. Needs python3-reportlab."""
 import os
 from reportlab.lib.pagesizes import A4
 from reportlab.pdfbase import pdfmetrics
@@ -38,22 +40,27 @@ here = os.path.dirname(os.path.abspath(__file__))
 for suffix, path in FACES.items():
     font = "F" + (suffix or "_dejavu_serif")
     pdfmetrics.registerFont(TTFont(font, path))
-    c = canvas.Canvas(os.path.join(here, f"ruled_head_columns{suffix}.pdf"), pagesize=A4, invariant=1)
-    w, h = A4
-    size, lead, x0, x1, col = 10, 13, 56, 310, 230
-    top = h - 60
-    c.setFont(font, size)
-    c.drawString(x0, top, "Field notes")
-    c.drawString(x0 + 110, top, "Spring")
-    c.drawRightString(x1 + col, top, "Page 3")
-    c.setLineWidth(0.5)
-    c.line(x0, top - 4, x1 + col, top - 4)
-    for x, text in ((x0, LEFT), (x1, RIGHT)):
-        y = top - 22
-        for _ in range(4):
-            for line in wrap(c, font, size, text, col):
-                c.drawString(x, y, line)
+    for name, label in (("ruled_head_columns", None), ("ruled_head_label", "March")):
+        c = canvas.Canvas(os.path.join(here, f"{name}{suffix}.pdf"), pagesize=A4, invariant=1)
+        w, h = A4
+        size, lead, x0, x1, col = 10, 13, 56, 310, 230
+        top = h - 60
+        c.setFont(font, size)
+        c.drawString(x0, top, "Field notes")
+        c.drawString(x0 + 110, top, "Spring")
+        c.drawRightString(x1 + col, top, "Page 3")
+        c.setLineWidth(0.5)
+        c.line(x0, top - 4, x1 + col, top - 4)
+        for x, text in ((x0, LEFT), (x1, RIGHT)):
+            y = top - 22
+            if label:
+                if x == x0:
+                    c.drawString(x, y, label)
                 y -= lead
-            y -= lead
-    c.showPage()
-    c.save()
+            for _ in range(4):
+                for line in wrap(c, font, size, text, col):
+                    c.drawString(x, y, line)
+                    y -= lead
+                y -= lead
+        c.showPage()
+        c.save()
