@@ -61,10 +61,11 @@ bool pieces_of_one_word(const TextItem& previous, const TextItem& item, std::str
     break;
   }
   // Right-to-left letters stand in drawing order here: their cells are
-  // read by the bidirectional rules, not joined in pieces.
-  if (!u_isalpha(static_cast<UChar32>(last)) || !u_isalpha(static_cast<UChar32>(first)) ||
-      is_rtl_char(last) || is_rtl_char(first))
-    return false;
+  // read by the bidirectional rules, not joined in pieces. A figure drawn in
+  // pieces ("2,22" and "0") is one figure too; a letter beside a digit is not.
+  const bool letters = u_isalpha(static_cast<UChar32>(last)) && u_isalpha(static_cast<UChar32>(first));
+  const bool digits = u_isdigit(static_cast<UChar32>(last)) && u_isdigit(static_cast<UChar32>(first));
+  if (!(letters || digits) || is_rtl_char(last) || is_rtl_char(first)) return false;
   return joins_without_space(previous, item, 0);
 }
 

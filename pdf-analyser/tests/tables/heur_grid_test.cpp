@@ -49,6 +49,10 @@ TEST(HeurCellText, AbuttingPiecesOfAWordJoin) {
       {"another size", c, next("ampo", 247.1f, 490.7f, 8), "do C", false},
       {"a script", c, raised, "do C", false},
       {"a digit at the seam", c, next("12", 247.1f), "do C", false},
+      {"a figure in pieces", measured(item("2,22", 226.6f, 490.7f, 20.5f, 10.1f)), next("0", 247.1f), "2,22",
+       true},
+      {"figures a word gap apart", measured(item("2,22", 226.6f, 490.7f, 20.5f, 10.1f)), next("0", 250.5f),
+       "2,22", false},
       {"right-to-left letters", arabic, measured(item("\u0627", 247.1f, 490.7f, 7.3f, 10.1f)), "\u0628",
        false},
   };
