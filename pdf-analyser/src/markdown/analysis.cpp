@@ -63,7 +63,8 @@ float correct_base_size(const std::vector<TextLine>& lines, float base) {
   std::map<std::int32_t, std::uint64_t> large, prose;
   std::uint64_t S = 0;
   for (const auto& l : lines) {
-    const std::string t = plain_text(l);
+    // A linked heading's address would count as words of prose.
+    const std::string t = shown_text(l);
     std::size_t alpha = 0;
     for (char32_t c : text::code_points(t)) alpha += text::is_alpha(c);
     const auto s = weighted_size_mode(l.items);

@@ -72,6 +72,8 @@ float paragraph_threshold(const std::vector<TextLine>& lines, float base);
 
 // Plain text of a line, trimmed.
 std::string plain_text(const TextLine& line);
+// The text as printed: a link's target, which `plain_text` writes, is not.
+std::string shown_text(const TextLine& line);
 
 // Furniture.
 std::string furniture_key(std::string_view text);

@@ -126,6 +126,12 @@ TEST(LineTests, FormulasNumeralsAndContents) {
   EXPECT_FALSE(looks_like_formula_text("Introduction."));
   EXPECT_FALSE(looks_like_formula_text("The Main Results"));
   EXPECT_FALSE(looks_like_formula_text("is defined as"));
+  // A release's number with its pre-release tag is no term of a formula;
+  // a lower-case term after a number still is.
+  EXPECT_FALSE(looks_like_formula_text("2.0.0-rc.1 (2024-03-20)"));
+  EXPECT_FALSE(looks_like_formula_text("1.0.0-gamma.11"));
+  for (const char* yes : {"2x-y", "3.5-x", "1.-rc", "dx/dt"})
+    EXPECT_TRUE(looks_like_formula_text(yes)) << yes;
   // Names a line in a heading's type may be, though short or lower case.
   for (const char* yes : {"API", "dns-cache", "cache.lookup(host, callback)", "8-bit dither", "Who"})
     EXPECT_TRUE(heading_name(yes)) << yes;

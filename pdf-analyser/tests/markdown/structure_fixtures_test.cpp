@@ -1218,6 +1218,31 @@ TEST(StructureFixtures, PrintedChangelogLinksStayOutOfTables) {
   }
 }
 
+// A changelog's release headings are links to the comparison of two tags:
+// the address is not printed, so it neither makes the heading a formula
+// nor the headings the body's type. A linked name in the body's type stays
+// in its paragraph.
+TEST(StructureFixtures, PrintedLinkedReleaseHeadingsStayHeadings) {
+  const std::vector<std::pair<int, std::string>> want = {
+      {1, "Change Log"},         {2, "2.3.1 (2025-03-02)"},      {2, "2.3.0 (2025-02-18)"},
+      {3, "Bug Fixes"},          {2, "2.2.4 (2025-01-09)"},      {2, "2.2.3 (2024-12-11)"},
+      {2, "2.2.2 (2024-11-20)"}, {2, "2.2.1-rc.1 (2024-10-30)"}, {2, "2.2.0 (2024-10-02)"},
+      {3, "Bug Fixes"},          {2, "2.1.0 (2024-08-14)"},      {2, "Links"}};
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/releases.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    const auto notes = std::count_if(s.paragraphs.begin(), s.paragraphs.end(), [](const std::string& p) {
+      return p == "Note: Version bump only for package @tallow/slider";
+    });
+    EXPECT_EQ(notes, 6) << name << "\n" << md;
+    ASSERT_EQ(s.items.size(), 2u) << name << "\n" << md;
+    ASSERT_FALSE(s.paragraphs.empty()) << name;
+    EXPECT_TRUE(s.paragraphs.back().starts_with("slider-docs")) << name << "\n" << md;
+  }
+}
+
 // A page of headings and one closing line, each a single row, with its
 // listings painted after them: the closing line is the page's text, not a
 // running foot, so each listing reads under its heading and before the line.
