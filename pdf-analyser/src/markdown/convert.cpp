@@ -2035,7 +2035,7 @@ struct LineWriter {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
     using enum HeadingBar;
-    if (plain.size() < 4 && !large_type) return TooShort;
+    if (shown.size() < 4 && !large_type) return TooShort;
     if (code_line) return Code;
     if (rotated) return Rotated;
     if (facts.region_lines.contains(li)) return InTable;
