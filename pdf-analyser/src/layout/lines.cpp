@@ -235,10 +235,13 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     };
     const float indent = 1.5f * items[begin].font_size;
     // The lines on either side start at the block's left edge, or further
-    // in by a list's indent (a listing set after an item's last line).
+    // in by a list's indent (a listing set after an item's last line). A
+    // listing whose every line opens with spaces starts its text that many
+    // cells in: up to four cells of its face are its own indent.
+    const float cells = code ? 4.0f * 0.6f * items[begin].font_size : 0.0f;
     const auto aligned = [&](std::size_t k) {
       const float d = line_start(k) - left;
-      return d >= -indent && d <= 3.0f * indent;
+      return d >= -indent - cells && d <= 3.0f * indent;
     };
     std::size_t above = at;
     while (above > 0 && astray[above - 1]) --above;

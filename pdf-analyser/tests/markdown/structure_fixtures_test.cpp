@@ -1260,6 +1260,31 @@ TEST(StructureFixtures, PrintedListingsReadBeforeThePagesLastLine) {
   }
 }
 
+// Listings painted after the page's text whose every line opens with
+// spaces start their text that many cells in from the lines around them:
+// each still reads under the line that leads into it.
+TEST(StructureFixtures, PrintedIndentedListingsReadInPlace) {
+  const std::vector<std::string> order = {"development dependency:",
+                                          "npm install lint-gate",
+                                          "to the package:",
+                                          "npm pkg set scripts.gate",
+                                          "Render",
+                                          "import gate from",
+                                          "or with require",
+                                          "var gate = require",
+                                          "Note: the hook"};
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/indented.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.code.size(), 4u) << name << "\n" << md;
+    EXPECT_EQ(s.code[1], "npm pkg set scripts.gate=lint-gate\nnpm pkg set hooks.commit=\"npm run gate\"\n")
+        << name;
+    for (std::size_t k = 1; k < order.size(); ++k)
+      EXPECT_LT(md.find(order[k - 1]), md.find(order[k])) << name << ": " << order[k] << "\n" << md;
+  }
+}
+
 // A numbered report sets each heading's number at a tab of its own, over a
 // page-wide background: the number and its title are a heading, the list
 // under it a list. The table under the last heading stays.
