@@ -139,7 +139,10 @@ std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float 
     const float s = lead_size(l);
     const float r = s / base;
     if (!(r >= 1.2f || (l.items.front().bold && r >= 1.05f))) continue;
-    if (text::has_alpha(plain_text(l))) c.push_back(s);
+    // Numbers alone in large type are page or figure numbers; a release's
+    // number of three parts heads a changelog's section.
+    const std::string t = plain_text(l);
+    if (text::has_alpha(t) || opens_with_release_number(t)) c.push_back(s);
   }
   return thin_sizes(std::move(c));
 }

@@ -580,6 +580,25 @@ bool prerelease_version(std::string_view w) {
 }
 }  // namespace
 
+bool opens_with_release_number(std::string_view text) {
+  auto w = text::trim(text);
+  if (w.starts_with('[')) w.remove_prefix(1);
+  if (w.starts_with('v')) w.remove_prefix(1);
+  std::size_t i = 0, parts = 0;
+  while (true) {
+    const std::size_t from = i;
+    while (i < w.size() && w[i] >= '0' && w[i] <= '9') ++i;
+    if (i == from || i - from > 4) return false;
+    ++parts;
+    if (i + 1 < w.size() && w[i] == '.' && w[i + 1] >= '0' && w[i + 1] <= '9') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  return parts >= 3 && (i == w.size() || w[i] == ' ' || w[i] == ']' || w[i] == '-');
+}
+
 bool looks_like_formula_text(std::string_view text) {
   const auto t = trim_end(text);
   const auto ws = text::words(t);

@@ -207,6 +207,18 @@ TEST(Measures, BodyHeadingAndParagraphSizes) {
   EXPECT_EQ(heading_font_sizes(titled, 12), (std::vector<float>{16, 14}));
   titled[1].items[0].bold = titled[3].items[0].bold = false;
   EXPECT_EQ(heading_font_sizes(titled, 12), (std::vector<float>{16}));
+  // A release's number of three parts heads a section in a changelog; a
+  // year or a figure's number alone in large type does not.
+  for (const char* yes : {"10.3.0", "0.0.5 (2022-08-24)", "[4.1.0] - 2024-03-18", "v2.1.0-rc.1"}) {
+    std::vector<TextLine> log = {line(12, 700), line(14, 680, yes), line(12, 660)};
+    log[1].items[0].bold = true;
+    EXPECT_EQ(heading_font_sizes(log, 12), (std::vector<float>{14})) << yes;
+  }
+  for (const char* no : {"2024", "12", "3.5", "1.2.34567", "10.3.0.", "(1.2.3)"}) {
+    std::vector<TextLine> log = {line(12, 700), line(14, 680, no), line(12, 660)};
+    log[1].items[0].bold = true;
+    EXPECT_TRUE(heading_font_sizes(log, 12).empty()) << no;
+  }
   std::vector<TextLine> gaps;
   for (int i = 0; i < 6; ++i) gaps.push_back(line(10, 700.0f - 14 * i));
   EXPECT_FLOAT_EQ(paragraph_threshold(gaps, 10), 18.2f);

@@ -1260,6 +1260,24 @@ TEST(StructureFixtures, PrintedListingsReadBeforeThePagesLastLine) {
   }
 }
 
+// Writer sets a changelog's release headings a little above the body in
+// bold; with no other heading of that size, the releases' numbers alone
+// give it. The lines after each stay its items and paragraphs.
+TEST(StructureFixtures, WriterReleaseNumberHeadingsStayHeadings) {
+  const std::vector<std::pair<int, std::string>> want = {
+      {1, "Changelog"}, {2, "4.2.0"}, {2, "4.1.2 (2024-06-02)"}, {2, "4.1.1"}, {2, "[4.1.0] - 2024-03-18"},
+      {2, "4.0.0"},     {2, "2024"}};
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-liberation"}) {
+    const std::string name = fmt::format("prints/history.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    EXPECT_EQ(s.items.size(), 6u) << name << "\n" << md;
+    ASSERT_EQ(s.paragraphs.size(), 2u) << name << "\n" << md;
+    EXPECT_TRUE(s.paragraphs[0].starts_with("The card table of 2024")) << name;
+  }
+}
+
 // Listings painted after the page's text whose every line opens with
 // spaces start their text that many cells in from the lines around them:
 // each still reads under the line that leads into it.
