@@ -198,6 +198,22 @@ TEST(Measures, BodyHeadingAndParagraphSizes) {
   EXPECT_EQ(body_size_stats({line(8, 700), line(8, 680)}).body_size, 8.0f);
   EXPECT_EQ(body_size_stats({line(8, 700), line(10, 680), line(10, 660)}).body_size, 10.0f);
   EXPECT_EQ(body_size_stats({line(10, 700), line(11, 680)}).body_size, 10.0f);
+  // One-line bold headings, each over a one-line note or none, outnumber
+  // the notes: the body is the notes' size. Bold lines running on in one
+  // size (a slide's bold items) keep it as the body's.
+  {
+    std::vector<TextLine> log, slide;
+    for (int i = 0; i < 6; ++i) {
+      log.push_back(line(22, 700.0f - 60 * i));
+      log.back().items[0].bold = true;
+      if (i % 3 != 2) log.push_back(line(11, 680.0f - 60 * i));
+      slide.push_back(line(20, 700.0f - 25 * i));
+      slide.back().items[0].bold = true;
+      if (i % 2 == 0) slide.push_back(line(11, 100.0f - 12 * i));
+    }
+    EXPECT_EQ(body_size_stats(log).body_size, 11.0f);
+    EXPECT_EQ(body_size_stats(slide).body_size, 20.0f);
+  }
   std::vector<TextLine> lines = {line(24, 700), line(18, 680),    line(14, 660),
                                  line(13, 640), line(12.9f, 620), line(18.2f, 600)};
   EXPECT_EQ(heading_font_sizes(lines, 10), (std::vector<float>{24, 18.2f, 14, 13}));

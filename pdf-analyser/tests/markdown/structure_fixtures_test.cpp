@@ -1260,6 +1260,23 @@ TEST(StructureFixtures, PrintedListingsReadBeforeThePagesLastLine) {
   }
 }
 
+// A changelog whose one-line release headings outnumber the notes under
+// them: the headings' bold size is no body size, so they keep the first
+// level and the feature heading under one of them reads as a heading too.
+TEST(StructureFixtures, PrintedReleaseHeadingsOverFewNotesKeepTheirLevels) {
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/bumps.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.headings.size(), 14u) << name << "\n" << md;
+    EXPECT_EQ(s.headings[0], (std::pair<int, std::string>{1, "Change Log"})) << name;
+    EXPECT_EQ(s.headings[1], (std::pair<int, std::string>{1, "3.12.0 (2023-12-01)"})) << name;
+    EXPECT_EQ(s.headings[5], (std::pair<int, std::string>{2, "Features"})) << name << "\n" << md;
+    EXPECT_EQ(s.headings[13], (std::pair<int, std::string>{1, "3.8.0 (2023-01-03)"})) << name;
+    EXPECT_EQ(s.items.size(), 1u) << name;
+  }
+}
+
 // Writer sets a changelog's release headings a little above the body in
 // bold; with no other heading of that size, the releases' numbers alone
 // give it. The lines after each stay its items and paragraphs.
