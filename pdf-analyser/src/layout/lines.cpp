@@ -186,7 +186,7 @@ bool monospace_block(const std::vector<TextItem>& items, std::size_t begin, std:
 // block of monospace lines is read at its height. Blocks beside text
 // painted before (a column, a table's column) find no such white and keep
 // their order; other blocks keep the stream's order too.
-void set_late_blocks_in_place(std::vector<TextItem>& items) {
+void set_late_blocks_in_place(std::vector<TextItem>& items, bool rtl) {
   constexpr float kJump = 50.0f;  // pt between stream neighbours that parts two blocks
   std::vector<TextItem> out;
   out.reserve(items.size());
@@ -235,10 +235,14 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     };
     const float indent = 1.5f * items[begin].font_size;
     // The lines on either side start at the block's left edge, or further
-    // in by a list's indent (a listing set after an item's last line).
+    // in by a list's indent (a listing set after an item's last line). A
+    // listing whose every line opens with spaces starts its text that many
+    // cells in: up to four cells of its face are its own indent. Lines set
+    // from the right have no common left edge to measure that against.
+    const float cells = code && !rtl ? 4.0f * 0.6f * items[begin].font_size : 0.0f;
     const auto aligned = [&](std::size_t k) {
       const float d = line_start(k) - left;
-      return d >= -indent && d <= 3.0f * indent;
+      return d >= -indent - cells && d <= 3.0f * indent;
     };
     std::size_t above = at;
     while (above > 0 && astray[above - 1]) --above;
@@ -716,7 +720,7 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
     const bool turned = std::any_of(items.begin(), items.end(), [](const TextItem& it) {
       return it.rotation != 0 || !std::isfinite(it.y);
     });
-    if (!turned) set_late_blocks_in_place(items);
+    if (!turned) set_late_blocks_in_place(items, rtl);
     std::size_t up = 0, down = 0;
     for (std::size_t i = 1; i < items.size(); ++i) {
       const float d = items[i].y - items[i - 1].y;

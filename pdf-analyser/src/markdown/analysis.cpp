@@ -28,6 +28,7 @@ std::optional<float> weighted_size_mode(const std::vector<TextItem>& items) {
 
 BodySizeStats body_size_stats(const std::vector<TextLine>& lines) {
   BodySizeStats st;
+  std::map<std::int32_t, std::uint64_t> plain;  // lines not wholly bold, by size
   const auto count = [&](float floor, bool skip_code) {
     std::uint64_t sized = 0;
     for (const auto& l : lines) {
@@ -38,6 +39,8 @@ BodySizeStats body_size_stats(const std::vector<TextLine>& lines) {
       if (!(s >= floor)) continue;
       ++st.histogram[text::trunc_key(s * 10.0f)];
       ++st.counted;
+      if (!std::all_of(l.items.begin(), l.items.end(), [](const TextItem& it) { return it.bold; }))
+        ++plain[text::trunc_key(s * 10.0f)];
     }
     return sized;
   };
@@ -48,13 +51,42 @@ BodySizeStats body_size_stats(const std::vector<TextLine>& lines) {
   const std::uint64_t prose = count(9.0f, true);
   const bool small = 2 * st.counted < prose;
   st = BodySizeStats{};
+  plain.clear();
   count(small ? std::numeric_limits<float>::min() : 9.0f, small);
   std::uint64_t best = 0;
+  std::int32_t best_key = 0;
   for (const auto& [k, v] : st.histogram) {
     if (v > best) {  // ascending keys: the smaller key wins a tie
       best = v;
+      best_key = k;
       st.body_size = static_cast<float>(k) / 10.0f;
     }
+  }
+  // A size set in bold on nine lines in ten is a heading's, though its
+  // lines outnumber the text's (a changelog's one-line releases, each over
+  // a one-line note): the body is the size most lines out of bold take,
+  // when they are half as many at least. Headings stand one by one over
+  // their text; bold text set in that size runs on from line to line.
+  std::uint64_t run_on = 0;
+  if (best > 0 && 10 * plain[best_key] <= best) {
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      const auto key = [](const TextLine& l) {
+        return l.items.empty() ? -1 : text::trunc_key(l.items.front().font_size * 10.0f);
+      };
+      run_on +=
+          lines[i].page == lines[i + 1].page && key(lines[i]) == best_key && key(lines[i + 1]) == best_key;
+    }
+  }
+  if (best > 0 && 10 * plain[best_key] <= best && 4 * run_on <= best) {
+    std::uint64_t most = 0;
+    std::int32_t key = best_key;
+    for (const auto& [k, v] : plain) {
+      if (v > most) {
+        most = v;
+        key = k;
+      }
+    }
+    if (key < best_key && 2 * most >= best) st.body_size = static_cast<float>(key) / 10.0f;
   }
   return st;
 }
@@ -63,7 +95,8 @@ float correct_base_size(const std::vector<TextLine>& lines, float base) {
   std::map<std::int32_t, std::uint64_t> large, prose;
   std::uint64_t S = 0;
   for (const auto& l : lines) {
-    const std::string t = plain_text(l);
+    // A linked heading's address would count as words of prose.
+    const std::string t = shown_text(l);
     std::size_t alpha = 0;
     for (char32_t c : text::code_points(t)) alpha += text::is_alpha(c);
     const auto s = weighted_size_mode(l.items);
@@ -138,7 +171,10 @@ std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float 
     const float s = lead_size(l);
     const float r = s / base;
     if (!(r >= 1.2f || (l.items.front().bold && r >= 1.05f))) continue;
-    if (text::has_alpha(plain_text(l))) c.push_back(s);
+    // Numbers alone in large type are page or figure numbers; a release's
+    // number of three parts heads a changelog's section.
+    const std::string t = plain_text(l);
+    if (text::has_alpha(t) || opens_with_release_number(t)) c.push_back(s);
   }
   return thin_sizes(std::move(c));
 }

@@ -30,6 +30,15 @@ std::string plain_text(const TextLine& line) {
   return std::string(trim(line_text(line, false, false, false)));
 }
 
+std::string shown_text(const TextLine& line) {
+  if (std::none_of(line.items.begin(), line.items.end(),
+                   [](const TextItem& it) { return !it.link_target.empty(); }))
+    return plain_text(line);
+  TextLine bare = line;
+  for (auto& it : bare.items) it.link_target.clear();
+  return plain_text(bare);
+}
+
 namespace {
 // The en dash is the second-level bullet of common word processors; the
 // triangles, squares and arrows are the marks of slide and TeX classes.
@@ -555,10 +564,45 @@ bool heading_name(std::string_view text) {
   return longest >= 3 && (upper || letters >= 4);
 }
 
+namespace {
+// "2.0.0-rc.1": a dotted release number with its pre-release tag.
+bool prerelease_version(std::string_view w) {
+  std::size_t i = 0, dots = 0;
+  while (i < w.size() && ((w[i] >= '0' && w[i] <= '9') || (w[i] == '.' && i > 0 && w[i - 1] != '.'))) {
+    dots += w[i] == '.';
+    ++i;
+  }
+  // A tag of two letters at least ("rc", "next"): "3.5-x" is a difference.
+  const auto letter = [&](std::size_t k) {
+    return k < w.size() && text::is_alpha(static_cast<unsigned char>(w[k]));
+  };
+  return dots >= 1 && w[i - 1] != '.' && i < w.size() && w[i] == '-' && letter(i + 1) && letter(i + 2);
+}
+}  // namespace
+
+bool opens_with_release_number(std::string_view text) {
+  auto w = text::trim(text);
+  if (w.starts_with('[')) w.remove_prefix(1);
+  if (w.starts_with('v')) w.remove_prefix(1);
+  std::size_t i = 0, parts = 0;
+  while (true) {
+    const std::size_t from = i;
+    while (i < w.size() && w[i] >= '0' && w[i] <= '9') ++i;
+    if (i == from || i - from > 4) return false;
+    ++parts;
+    if (i + 1 < w.size() && w[i] == '.' && w[i + 1] >= '0' && w[i + 1] <= '9') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  return parts >= 3 && (i == w.size() || w[i] == ' ' || w[i] == ']' || w[i] == '-');
+}
+
 bool looks_like_formula_text(std::string_view text) {
   const auto t = trim_end(text);
   const auto ws = text::words(t);
-  if (!t.empty() && ws.size() <= 2) {
+  if (!t.empty() && ws.size() <= 2 && (ws.empty() || !prerelease_version(ws.front()))) {
     for (char32_t c : text::code_points(t)) {
       if (text::is_alpha(c)) {
         if (text::is_lower(c)) return true;

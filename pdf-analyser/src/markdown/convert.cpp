@@ -2003,14 +2003,16 @@ struct LineWriter {
       // own larger type is no title.
       bool upper = false;
       for (char32_t c : text::code_points(plain)) upper = upper || text::is_upper(c);
+      // A link's address is not printed: it makes no name a formula or a URL.
+      const std::string shown = shown_text(line);
       const bool large_type =
-          (lead >= 1.2f * body || (lead >= 1.05f * body && bold)) && heading_name(plain) && (bold || upper);
+          (lead >= 1.2f * body || (lead >= 1.05f * body && bold)) && heading_name(shown) && (bold || upper);
       // A title the contents listed, set again in a heading's type and not
       // as an entry, opens its section: the contents end there.
       if (large_type && contents_page && *contents_page == line.page && !is_list_item(plain) &&
           contents_entries.contains(text::to_lower(text::trim(plain))))
         contents_page.reset();
-      const HeadingBar bar = heading_bar(li, large_type, rotated);
+      const HeadingBar bar = heading_bar(li, shown, large_type, rotated);
       if (bar != HeadingBar::None && bar != HeadingBar::TooShort && ostrel::base::log_enabled())
         ostrel::base::log(
             ostrel::base::LogLevel::Debug, "pagesift::markdown",
@@ -2036,11 +2038,11 @@ struct LineWriter {
 
   // The first reason the line is no heading, in the order the tests are
   // cheapest; the debug log names it.
-  HeadingBar heading_bar(std::size_t li, bool large_type, bool rotated) const {
+  HeadingBar heading_bar(std::size_t li, std::string_view shown, bool large_type, bool rotated) const {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
     using enum HeadingBar;
-    if (plain.size() < 4 && !large_type) return TooShort;
+    if (shown.size() < 4 && !large_type) return TooShort;
     if (code_line) return Code;
     if (rotated) return Rotated;
     if (facts.region_lines.contains(li)) return InTable;
@@ -2057,7 +2059,7 @@ struct LineWriter {
     if (text::word_count(plain) > 15) return TooManyWords;
     if (starts_with_bullet(plain)) return Bullet;
     if (ends_with_leader_page_number(plain)) return ContentsEntry;
-    if (looks_like_formula_text(plain) && !large_type) return Formula;
+    if (looks_like_formula_text(shown) && !large_type) return Formula;
     if (contents_page && *contents_page == line.page) return ContentsPage;
     return None;
   }

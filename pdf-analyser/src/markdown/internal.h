@@ -72,6 +72,10 @@ float paragraph_threshold(const std::vector<TextLine>& lines, float base);
 
 // Plain text of a line, trimmed.
 std::string plain_text(const TextLine& line);
+// The text as printed: a link's target, which `plain_text` writes, is not.
+std::string shown_text(const TextLine& line);
+// "10.3.0", "v2.1.0-rc.1", "[4.0.3] - 2025-04-14": a release's number of three parts opens the text.
+bool opens_with_release_number(std::string_view text);
 
 // Furniture.
 std::string furniture_key(std::string_view text);

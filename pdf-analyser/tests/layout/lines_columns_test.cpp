@@ -209,6 +209,14 @@ TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
        {item("Head", 57, 730), item("Para", 57, 650), item("More", 57, 560), item("End", 57, 540)},
        {mono("right()", 320, 610), mono("side()", 320, 597)},
        {"Head", "Para", "More", "End", "...", "right()", "side()"}},
+      {"every line opening with four spaces",
+       {item("Head", 57, 730), item("Para", 57, 650), item("More", 57, 560), item("End", 57, 540)},
+       {mono("  run()", 84, 610), mono("  stop()", 84, 597)},
+       {"Head", "Para", "  run()", "  stop()", "More", "End", "..."}},
+      {"set in past four cells",
+       {item("Head", 57, 730), item("Para", 57, 650), item("More", 57, 560), item("End", 57, 540)},
+       {mono("inset()", 110, 610), mono("more()", 110, 597)},
+       {"Head", "Para", "More", "End", "...", "inset()", "more()"}},
   };
   const std::vector<std::string> closing = {"Close 0", "Close 1", "Close 2", "Close 3", "Close 4"};
   for (const auto& c : cases) {

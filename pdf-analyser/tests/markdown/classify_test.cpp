@@ -126,6 +126,12 @@ TEST(LineTests, FormulasNumeralsAndContents) {
   EXPECT_FALSE(looks_like_formula_text("Introduction."));
   EXPECT_FALSE(looks_like_formula_text("The Main Results"));
   EXPECT_FALSE(looks_like_formula_text("is defined as"));
+  // A release's number with its pre-release tag is no term of a formula;
+  // a lower-case term after a number still is.
+  EXPECT_FALSE(looks_like_formula_text("2.0.0-rc.1 (2024-03-20)"));
+  EXPECT_FALSE(looks_like_formula_text("1.0.0-gamma.11"));
+  for (const char* yes : {"2x-y", "3.5-x", "1.-rc", "dx/dt"})
+    EXPECT_TRUE(looks_like_formula_text(yes)) << yes;
   // Names a line in a heading's type may be, though short or lower case.
   for (const char* yes : {"API", "dns-cache", "cache.lookup(host, callback)", "8-bit dither", "Who"})
     EXPECT_TRUE(heading_name(yes)) << yes;
@@ -192,6 +198,22 @@ TEST(Measures, BodyHeadingAndParagraphSizes) {
   EXPECT_EQ(body_size_stats({line(8, 700), line(8, 680)}).body_size, 8.0f);
   EXPECT_EQ(body_size_stats({line(8, 700), line(10, 680), line(10, 660)}).body_size, 10.0f);
   EXPECT_EQ(body_size_stats({line(10, 700), line(11, 680)}).body_size, 10.0f);
+  // One-line bold headings, each over a one-line note or none, outnumber
+  // the notes: the body is the notes' size. Bold lines running on in one
+  // size (a slide's bold items) keep it as the body's.
+  {
+    std::vector<TextLine> log, slide;
+    for (int i = 0; i < 6; ++i) {
+      log.push_back(line(22, 700.0f - 60 * i));
+      log.back().items[0].bold = true;
+      if (i % 3 != 2) log.push_back(line(11, 680.0f - 60 * i));
+      slide.push_back(line(20, 700.0f - 25 * i));
+      slide.back().items[0].bold = true;
+      if (i % 2 == 0) slide.push_back(line(11, 100.0f - 12 * i));
+    }
+    EXPECT_EQ(body_size_stats(log).body_size, 11.0f);
+    EXPECT_EQ(body_size_stats(slide).body_size, 20.0f);
+  }
   std::vector<TextLine> lines = {line(24, 700), line(18, 680),    line(14, 660),
                                  line(13, 640), line(12.9f, 620), line(18.2f, 600)};
   EXPECT_EQ(heading_font_sizes(lines, 10), (std::vector<float>{24, 18.2f, 14, 13}));
@@ -201,6 +223,18 @@ TEST(Measures, BodyHeadingAndParagraphSizes) {
   EXPECT_EQ(heading_font_sizes(titled, 12), (std::vector<float>{16, 14}));
   titled[1].items[0].bold = titled[3].items[0].bold = false;
   EXPECT_EQ(heading_font_sizes(titled, 12), (std::vector<float>{16}));
+  // A release's number of three parts heads a section in a changelog; a
+  // year or a figure's number alone in large type does not.
+  for (const char* yes : {"10.3.0", "0.0.5 (2022-08-24)", "[4.1.0] - 2024-03-18", "v2.1.0-rc.1"}) {
+    std::vector<TextLine> log = {line(12, 700), line(14, 680, yes), line(12, 660)};
+    log[1].items[0].bold = true;
+    EXPECT_EQ(heading_font_sizes(log, 12), (std::vector<float>{14})) << yes;
+  }
+  for (const char* no : {"2024", "12", "3.5", "1.2.34567", "10.3.0.", "(1.2.3)"}) {
+    std::vector<TextLine> log = {line(12, 700), line(14, 680, no), line(12, 660)};
+    log[1].items[0].bold = true;
+    EXPECT_TRUE(heading_font_sizes(log, 12).empty()) << no;
+  }
   std::vector<TextLine> gaps;
   for (int i = 0; i < 6; ++i) gaps.push_back(line(10, 700.0f - 14 * i));
   EXPECT_FLOAT_EQ(paragraph_threshold(gaps, 10), 18.2f);

@@ -1218,6 +1218,31 @@ TEST(StructureFixtures, PrintedChangelogLinksStayOutOfTables) {
   }
 }
 
+// A changelog's release headings are links to the comparison of two tags:
+// the address is not printed, so it neither makes the heading a formula
+// nor the headings the body's type. A linked name in the body's type stays
+// in its paragraph.
+TEST(StructureFixtures, PrintedLinkedReleaseHeadingsStayHeadings) {
+  const std::vector<std::pair<int, std::string>> want = {
+      {1, "Change Log"},         {2, "2.3.1 (2025-03-02)"},      {2, "2.3.0 (2025-02-18)"},
+      {3, "Bug Fixes"},          {2, "2.2.4 (2025-01-09)"},      {2, "2.2.3 (2024-12-11)"},
+      {2, "2.2.2 (2024-11-20)"}, {2, "2.2.1-rc.1 (2024-10-30)"}, {2, "2.2.0 (2024-10-02)"},
+      {3, "Bug Fixes"},          {2, "2.1.0 (2024-08-14)"},      {2, "Links"}};
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/releases.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    const auto notes = std::count_if(s.paragraphs.begin(), s.paragraphs.end(), [](const std::string& p) {
+      return p == "Note: Version bump only for package @tallow/slider";
+    });
+    EXPECT_EQ(notes, 6) << name << "\n" << md;
+    ASSERT_EQ(s.items.size(), 2u) << name << "\n" << md;
+    ASSERT_FALSE(s.paragraphs.empty()) << name;
+    EXPECT_TRUE(s.paragraphs.back().starts_with("slider-docs")) << name << "\n" << md;
+  }
+}
+
 // A page of headings and one closing line, each a single row, with its
 // listings painted after them: the closing line is the page's text, not a
 // running foot, so each listing reads under its heading and before the line.
@@ -1232,6 +1257,66 @@ TEST(StructureFixtures, PrintedListingsReadBeforeThePagesLastLine) {
     EXPECT_EQ(s.paragraphs.back(), "Note: It does not know retired tags.") << name << "\n" << md;
     EXPECT_LT(md.find("Usage"), md.find("import probe")) << name << "\n" << md;
     EXPECT_LT(md.find("//=> false"), md.find("Note: It does")) << name << "\n" << md;
+  }
+}
+
+// A changelog whose one-line release headings outnumber the notes under
+// them: the headings' bold size is no body size, so they keep the first
+// level and the feature heading under one of them reads as a heading too.
+TEST(StructureFixtures, PrintedReleaseHeadingsOverFewNotesKeepTheirLevels) {
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/bumps.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.headings.size(), 14u) << name << "\n" << md;
+    EXPECT_EQ(s.headings[0], (std::pair<int, std::string>{1, "Change Log"})) << name;
+    EXPECT_EQ(s.headings[1], (std::pair<int, std::string>{1, "3.12.0 (2023-12-01)"})) << name;
+    EXPECT_EQ(s.headings[5], (std::pair<int, std::string>{2, "Features"})) << name << "\n" << md;
+    EXPECT_EQ(s.headings[13], (std::pair<int, std::string>{1, "3.8.0 (2023-01-03)"})) << name;
+    EXPECT_EQ(s.items.size(), 1u) << name;
+  }
+}
+
+// Writer sets a changelog's release headings a little above the body in
+// bold; with no other heading of that size, the releases' numbers alone
+// give it. The lines after each stay its items and paragraphs.
+TEST(StructureFixtures, WriterReleaseNumberHeadingsStayHeadings) {
+  const std::vector<std::pair<int, std::string>> want = {
+      {1, "Changelog"}, {2, "4.2.0"}, {2, "4.1.2 (2024-06-02)"}, {2, "4.1.1"}, {2, "[4.1.0] - 2024-03-18"},
+      {2, "4.0.0"},     {2, "2024"}};
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-liberation"}) {
+    const std::string name = fmt::format("prints/history.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    EXPECT_EQ(s.items.size(), 6u) << name << "\n" << md;
+    ASSERT_EQ(s.paragraphs.size(), 2u) << name << "\n" << md;
+    EXPECT_TRUE(s.paragraphs[0].starts_with("The card table of 2024")) << name;
+  }
+}
+
+// Listings painted after the page's text whose every line opens with
+// spaces start their text that many cells in from the lines around them:
+// each still reads under the line that leads into it.
+TEST(StructureFixtures, PrintedIndentedListingsReadInPlace) {
+  const std::vector<std::string> order = {"development dependency:",
+                                          "npm install lint-gate",
+                                          "to the package:",
+                                          "npm pkg set scripts.gate",
+                                          "Render",
+                                          "import gate from",
+                                          "or with require",
+                                          "var gate = require",
+                                          "Note: the hook"};
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/indented.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.code.size(), 4u) << name << "\n" << md;
+    EXPECT_EQ(s.code[1], "npm pkg set scripts.gate=lint-gate\nnpm pkg set hooks.commit=\"npm run gate\"\n")
+        << name;
+    for (std::size_t k = 1; k < order.size(); ++k)
+      EXPECT_LT(md.find(order[k - 1]), md.find(order[k])) << name << ": " << order[k] << "\n" << md;
   }
 }
 

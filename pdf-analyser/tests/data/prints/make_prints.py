@@ -41,9 +41,9 @@ TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 # Sources also printed by WeasyPrint, in Noto Serif and in DejaVu Sans.
 WEASY_SOURCES = {"setup"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
-DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "operators"}
+DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "operators", "releases", "indented", "bumps"}
 # Sources printed by Chromium alone.
-CHROMIUM_SOURCES = {"links", "changesets", "usage", "operators"}
+CHROMIUM_SOURCES = {"links", "changesets", "usage", "operators", "releases", "indented", "bumps"}
 # Sources of a right-to-left page (the document's direction set to rtl),
 # printed by Chromium alone in three faces.
 RTL_SOURCES = {"rtlcode"}
@@ -74,6 +74,9 @@ pre code{display:block}
 </style>""",
 }
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
+# Sources printed by LibreOffice alone, in a third face as well
+# (NAME.libreoffice-liberation.pdf, in Liberation Serif).
+LIBREOFFICE_SOURCES = {"history"}
 
 
 def run(cmd):
@@ -133,6 +136,16 @@ def libreoffice(src, name, tmp):
             style.font.name = "DejaVu Serif"
     d.save(serif)
     prints = [(plain, "libreoffice"), (serif, "libreoffice-serif")]
+    if name in LIBREOFFICE_SOURCES:
+        third = os.path.join(tmp, "liberation", f"{name}.docx")
+        os.makedirs(os.path.dirname(third), exist_ok=True)
+        d = docx.Document(plain)
+        for style in d.styles:
+            code = style.name in ("Source Code", "Verbatim Char") or style.name.endswith("Tok")
+            if getattr(style, "font", None) is not None and not code:
+                style.font.name = "Liberation Serif"
+        d.save(third)
+        prints.append((third, "libreoffice-liberation"))
     if name in MONO_SOURCES:
         mono = os.path.join(tmp, "mono", f"{name}.docx")
         os.makedirs(os.path.dirname(mono), exist_ok=True)
@@ -172,6 +185,9 @@ def main():
                 continue
             if name in RTL_WEASY_SOURCES:
                 weasyprint(src, name, tmp, WEASY_FACES)
+                continue
+            if name in LIBREOFFICE_SOURCES:
+                libreoffice(src, name, tmp)
                 continue
             chromium(src, name, tmp)
             if name in CHROMIUM_SOURCES or name in RTL_SOURCES:
