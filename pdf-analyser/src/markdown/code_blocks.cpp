@@ -386,6 +386,103 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
   return out;
 }
 
+PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vector<Rect>* spaces) {
+  PaintedEnds out;
+  out.at_end.assign(lines.size(), false);
+  out.reach.assign(lines.size(), kNaN);
+  if (spaces == nullptr || spaces->empty()) return out;
+  std::vector<Rect> sorted(*spaces);
+  const auto key = [](const Rect& r) { return std::pair{r.page, r.x0}; };
+  std::sort(sorted.begin(), sorted.end(), [&](const Rect& a, const Rect& b) { return key(a) < key(b); });
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    if (l.items.empty()) continue;
+    const TextItem& last = l.items.back();
+    const float right = last.x + last.width, s = std::fabs(last.font_size);
+    if (!is_monospace_font(last.font) || !std::isfinite(right) || !(s > 0)) continue;
+    // Spaces painted within the text of the line sit at earlier items'
+    // ends; only the one at the last item's end marks where the line stops.
+    auto at =
+        std::lower_bound(sorted.begin(), sorted.end(), std::pair{l.page, right - 0.1f * s},
+                         [&](const Rect& r, const std::pair<std::uint32_t, float>& k) { return key(r) < k; });
+    for (; at != sorted.end() && at->page == l.page && at->x0 <= right + 0.3f * s; ++at) {
+      if (std::fabs(at->y0 - last.y) <= 0.2f * s) {
+        out.at_end[i] = true;
+        out.pages.insert(l.page);
+        break;
+      }
+    }
+  }
+  // How far the code of each line's column reaches on its page: the lines
+  // in the face that start no more than a hang left of it and left of its
+  // end (a line of the next column starts right of it).
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    if (out.pages.contains(l.page) && !l.items.empty() && is_monospace_font(l.items.back().font) &&
+        std::isfinite(l.items.front().x) && std::isfinite(right_edge(l)))
+      by_page[l.page].push_back(i);
+  }
+  constexpr std::size_t kMaxPageLines = 3000;  // a page of more is no print of a README
+  for (auto& [page, idx] : by_page) {
+    if (idx.size() > kMaxPageLines) continue;
+    for (std::size_t i : idx) {
+      const float left = lines[i].items.front().x, right = right_edge(lines[i]);
+      const float cw = cell_width(lines[i].items.back());
+      float r = right;
+      for (std::size_t k : idx) {
+        const float x = lines[k].items.front().x;
+        if (x >= left - 12 * cw && x < right && same_face(lines[k].items.back(), lines[i].items.back()))
+          r = std::max(r, right_edge(lines[k]));
+      }
+      out.reach[i] = r;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::string& prev_text,
+                                             bool prev_painted, const TextLine& next,
+                                             const std::string& next_text, float code_x0, float hang_x,
+                                             float reach, const std::optional<std::string>& fitted) {
+  if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return fitted;
+  const TextItem& last = prev.items.back();
+  const TextItem& first = next.items.front();
+  const float cw = cell_width(last);
+  const float right = right_edge(prev);
+  if (!(cw > 0) || !std::isfinite(right) || !std::isfinite(reach) || !std::isfinite(first.x)) return fitted;
+  // A line that runs as far as any of the block's lines may have wrapped
+  // at a space that hung past the box unpainted: the page says nothing.
+  if (!prev_painted && right >= reach - 0.5f * cw) return fitted;
+  const std::vector<char32_t> tail = text::chars_of(prev_text);
+  const bool glued = !prev_painted && glued_break(tail, next_text);
+  // At a known hanging indent the rest is a wrap whatever the line above
+  // ended on; without a painted space the print broke inside a word.
+  if (fitted && std::isfinite(hang_x) && std::fabs(first.x - hang_x) <= 0.15f * cw)
+    return std::string(prev_painted ? " " : "");
+  if (!is_monospace_font(first.font) || !same_face(last, first)) return std::nullopt;
+  // Otherwise the rest stands at the block's edge, or where the block
+  // shows no hang, a step of a part of a cell that no run of spaces makes.
+  const float cells = (first.x - code_x0) / cw;
+  const bool at_edge = std::fabs(cells) <= 0.3f;
+  const bool at_hang = std::isnan(hang_x) && hanging_step(cells);
+  if ((!at_edge && !at_hang) || text::trim_start(first.text).size() != first.text.size()) return std::nullopt;
+  if (!prev_painted && !glued) return std::nullopt;
+  // The print breaks only where the next word, up to a break, would not
+  // have fitted: a painted space after a line it would have fitted on, as
+  // far as the block's lines reach, was the source line's own trailing
+  // space.
+  std::size_t seg = 0;
+  const std::vector<char32_t> head = text::chars_of(next_text);
+  for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
+    ++seg;
+    if ((head[k] == U'-' || head[k] == U'/') && k > 0 && k + 1 < head.size() && head[k + 1] != U' ') break;
+  }
+  const float word = cw * static_cast<float>(seg + (glued ? 0 : 1));
+  if (right + word <= reach - cw) return std::nullopt;
+  return std::string(glued ? "" : " ");
+}
+
 bool repeats_line_start(std::string_view buffer, std::string_view next) {
   if (buffer.ends_with('\n')) buffer.remove_suffix(1);
   const auto nl = buffer.rfind('\n');

@@ -1277,6 +1277,7 @@ struct LineWriter {
   bool indent_marked = false;
   std::vector<float> measures;
   std::vector<float> hanging_code;
+  PaintedEnds painted;
   std::vector<float> column_edges;  // left edge of the column each line stands in
   std::vector<bool> column_opens;
   bool column_moved = false;  // the line opened the next column and its list or listing followed
@@ -1395,6 +1396,7 @@ struct LineWriter {
     indent_marked = std::count(indent_starts.begin(), indent_starts.end(), true) >= 2 && justified;
     measures = line_measures(lines, in.page_spans, column_pages(lines));
     hanging_code = hanging_code_runs(lines, plains, measures);
+    painted = painted_line_ends(lines, in.painted_spaces);
     // A document set wholly in a monospace face (a typescript, a dump of a
     // listing) breaks its lines itself: only code set apart from running text
     // in another face was wrapped by a print style.
@@ -2159,6 +2161,10 @@ struct LineWriter {
       else if (next_line && code_set_apart && std::isfinite(measures[code_last]))
         code_seam =
             wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last], false);
+      // Where the page shows the spaces its wraps leave, they decide.
+      if (next_line && painted.pages.contains(before.page))
+        code_seam = painted_wrap_seam(before, plains[code_last], painted.at_end[code_last], line, plain,
+                                      code_x0, hanging_code[li], painted.reach[code_last], code_seam);
       // A line that opens as the line above it opened ("apt-get install",
       // "assert.equal(") repeats a statement: it is a line of its own.
       if (code_seam && repeats_line_start(code, plain)) code_seam.reset();
