@@ -386,7 +386,8 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
   return out;
 }
 
-PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vector<Rect>* spaces) {
+PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vector<Rect>* spaces,
+                              const std::vector<float>* column_edges) {
   PaintedEnds out;
   out.at_end.assign(lines.size(), false);
   out.reach.assign(lines.size(), kNaN);
@@ -400,6 +401,12 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
     const TextItem& last = l.items.back();
     const float right = last.x + last.width, s = std::fabs(last.font_size);
     if (!is_monospace_font(last.font) || !std::isfinite(right) || !(s > 0)) continue;
+    // A space drawn within the run (no run of its own) counts alike.
+    if (last.text.ends_with(' ')) {
+      out.at_end[i] = true;
+      out.pages.insert(l.page);
+      continue;
+    }
     // Spaces painted within the text of the line sit at earlier items'
     // ends; only the one at the last item's end marks where the line stops.
     auto at =
@@ -413,29 +420,40 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
       }
     }
   }
-  // How far the code of each line's column reaches on its page: the lines
-  // in the face that start no more than a hang left of it and left of its
-  // end (a line of the next column starts right of it).
-  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  // How far the code of each line's column reaches on its page: its
+  // lines in the face, short of the next column's edge (a line read
+  // across the gutter runs past it).
+  const bool columns = column_edges != nullptr && column_edges->size() == lines.size();
+  std::map<std::uint32_t, std::map<float, std::vector<std::size_t>>> by_column;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
     if (out.pages.contains(l.page) && !l.items.empty() && is_monospace_font(l.items.back().font) &&
-        std::isfinite(l.items.front().x) && std::isfinite(right_edge(l)))
-      by_page[l.page].push_back(i);
+        std::isfinite(right_edge(l)))
+      by_column[l.page][columns && std::isfinite((*column_edges)[i]) ? (*column_edges)[i] : 0.0f].push_back(
+          i);
   }
-  constexpr std::size_t kMaxPageLines = 3000;  // a page of more is no print of a README
-  for (auto& [page, idx] : by_page) {
-    if (idx.size() > kMaxPageLines) continue;
-    for (std::size_t i : idx) {
-      const float left = lines[i].items.front().x, right = right_edge(lines[i]);
-      const float cw = cell_width(lines[i].items.back());
-      float r = right;
-      for (std::size_t k : idx) {
-        const float x = lines[k].items.front().x;
-        if (x >= left - 12 * cw && x < right && same_face(lines[k].items.back(), lines[i].items.back()))
-          r = std::max(r, right_edge(lines[k]));
+  for (const auto& [page, cols] : by_column) {
+    for (auto c = cols.begin(); c != cols.end(); ++c) {
+      const float cw = cell_width(lines[c->second.front()].items.back());
+      const auto next = cols.upper_bound(c->first + 10 * cw);
+      const float cap = next == cols.end() ? kInf : next->first;
+      // By face and size: code of another size is another block.
+      const auto face = [&](std::size_t i) {
+        const TextItem& it = lines[i].items.back();
+        return std::pair{std::string(family(it.font)), std::lround(it.font_size * 10)};
+      };
+      std::map<std::pair<std::string, long>, float> furthest;
+      for (std::size_t k : c->second) {
+        const float rk = right_edge(lines[k]);
+        if (rk < cap && is_code_line(lines[k].items)) {
+          auto [f, fresh] = furthest.try_emplace(face(k), rk);
+          if (!fresh) f->second = std::max(f->second, rk);
+        }
       }
-      out.reach[i] = r;
+      for (std::size_t i : c->second) {
+        const auto f = furthest.find(face(i));
+        out.reach[i] = std::max(right_edge(lines[i]), f == furthest.end() ? -kInf : f->second);
+      }
     }
   }
   return out;

@@ -1396,7 +1396,7 @@ struct LineWriter {
     indent_marked = std::count(indent_starts.begin(), indent_starts.end(), true) >= 2 && justified;
     measures = line_measures(lines, in.page_spans, column_pages(lines));
     hanging_code = hanging_code_runs(lines, plains, measures);
-    painted = painted_line_ends(lines, in.painted_spaces);
+    painted = painted_line_ends(lines, in.painted_spaces, &column_edges);
     // A document set wholly in a monospace face (a typescript, a dump of a
     // listing) breaks its lines itself: only code set apart from running text
     // in another face was wrapped by a print style.

@@ -71,14 +71,16 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
                                              const TextLine& next, const std::string& next_text,
                                              float code_x0, float measure, bool hanging);
 
-// Code lines whose last run is followed by a painted space on its
-// baseline, and the pages that hold any.
+// Code lines whose last run ends in a space, painted within it or as a run
+// of its own on its baseline, and the pages that hold any; `column_edges`
+// (each line's column's left edge) keeps a column's reach to itself.
 struct PaintedEnds {
   std::vector<bool> at_end;
   std::set<std::uint32_t> pages;
   std::vector<float> reach;  // how far the code of the line's column reaches, on those pages
 };
-PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vector<Rect>* spaces);
+PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vector<Rect>* spaces,
+                              const std::vector<float>* column_edges = nullptr);
 
 // On a page whose code lines show the space a print paints where it wraps
 // a line, whether `next` is the rest of `prev` and what joins them: `prev`
