@@ -1,6 +1,7 @@
 // Code blocks that the print broke up: long lines wrapped by the print
 // style, and blocks whose rest stands at the top of the next page.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -391,8 +392,7 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
   PaintedEnds out;
   out.at_end.assign(lines.size(), false);
   out.reach.assign(lines.size(), kNaN);
-  if (spaces == nullptr || spaces->empty()) return out;
-  std::vector<Rect> sorted(*spaces);
+  std::vector<Rect> sorted = spaces != nullptr ? *spaces : std::vector<Rect>{};
   const auto key = [](const Rect& r) { return std::pair{r.page, r.x0}; };
   std::sort(sorted.begin(), sorted.end(), [&](const Rect& a, const Rect& b) { return key(a) < key(b); });
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -425,6 +425,9 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
   // across the gutter runs past it).
   const bool columns = column_edges != nullptr && column_edges->size() == lines.size();
   std::map<std::uint32_t, std::map<float, std::vector<std::size_t>>> by_column;
+  // Per page: code lines short of half their column's reach, how many of
+  // them end in a space, and how many longer ones do.
+  std::map<std::uint32_t, std::array<std::size_t, 3>> shown;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
     if (out.pages.contains(l.page) && !l.items.empty() && is_monospace_font(l.items.back().font) &&
@@ -450,12 +453,34 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
           if (!fresh) f->second = std::max(f->second, rk);
         }
       }
+      float edge = c->first;
+      if (!columns) {
+        edge = kInf;
+        for (std::size_t i : c->second) edge = text::fmin_nan(edge, lines[i].items.front().x);
+      }
       for (std::size_t i : c->second) {
         const auto f = furthest.find(face(i));
-        out.reach[i] = std::max(right_edge(lines[i]), f == furthest.end() ? -kInf : f->second);
+        if (f == furthest.end()) continue;
+        out.reach[i] = std::max(right_edge(lines[i]), f->second);
+        if (!is_code_line(lines[i].items)) continue;
+        auto& [short_lines, short_painted, long_painted] = shown[page];
+        const bool long_line = right_edge(lines[i]) - edge >= 0.5f * (out.reach[i] - edge);
+        short_lines += !long_line;
+        short_painted += !long_line && out.at_end[i];
+        long_painted += long_line && out.at_end[i];
       }
     }
   }
+  // A print that paints the space where it wraps leaves none after a
+  // line that ends well short of the box (that ended its source line):
+  // a page whose short lines end in spaces too (a producer that sets a
+  // space after every run) shows nothing.
+  for (const auto& [page, n] : shown) {
+    const auto& [short_lines, short_painted, long_painted] = n;
+    if (long_painted == 0 || short_lines < 3 || 5 * short_painted > short_lines) out.pages.erase(page);
+  }
+  for (auto it = out.pages.begin(); it != out.pages.end();)
+    it = shown.contains(*it) ? std::next(it) : out.pages.erase(it);
   return out;
 }
 

@@ -72,8 +72,10 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
                                              float code_x0, float measure, bool hanging);
 
 // Code lines whose last run ends in a space, painted within it or as a run
-// of its own on its baseline, and the pages that hold any; `column_edges`
-// (each line's column's left edge) keeps a column's reach to itself.
+// of its own on its baseline, and the pages whose long code lines show
+// such spaces while their short ones (three or more) nearly never do;
+// `column_edges` (each line's column's left edge) keeps a column's reach
+// to itself.
 struct PaintedEnds {
   std::vector<bool> at_end;
   std::set<std::uint32_t> pages;

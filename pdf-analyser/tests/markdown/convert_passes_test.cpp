@@ -624,15 +624,21 @@ TEST(WrappedCodeLines, PaintedSpacesDecideWraps) {
         c.join)
         << c.line << " / " << c.rest << (c.painted ? " (painted)" : "");
   }
-  // Only a space painted at a line's last run, on its baseline, marks it.
-  const std::vector<TextLine> lines = {mono_line({{"git-core", 60}, {"dash", 120}}, 700),
-                                       mono_line({{"autoconf", 60}}, 688), mono_line({{"libtool", 60}}, 676)};
-  const std::vector<Rect> spaces = {
-      {108, 700, 114, 700, 1}, {144, 700, 150, 700, 1}, {108, 680, 114, 680, 1}};
-  const PaintedEnds ends = painted_line_ends(lines, &spaces);
-  EXPECT_EQ(ends.at_end, (std::vector<bool>{true, false, false}));
+  // Only a space painted at a line's last run, on its baseline, or within
+  // that run marks it; a page whose short lines end in spaces too shows
+  // nothing.
+  std::vector<TextLine> lines = {mono_line({{"apt-get install -y dash", 60}, {"git-core", 204}}, 700),
+                                 mono_line({{"make", 60}}, 688), mono_line({{"make check", 60}}, 676),
+                                 mono_line({{"done", 60}}, 664)};
+  const std::vector<Rect> spaces = {{198, 700, 204, 700, 1}, {252, 700, 258, 700, 1}, {84, 670, 90, 670, 1}};
+  PaintedEnds ends = painted_line_ends(lines, &spaces);
+  EXPECT_EQ(ends.at_end, (std::vector<bool>{true, false, false, false}));
   EXPECT_EQ(ends.pages, (std::set<std::uint32_t>{1}));
-  EXPECT_FLOAT_EQ(ends.reach[1], 144);
+  EXPECT_FLOAT_EQ(ends.reach[1], 252);
+  lines[2] = mono_line({{"make check ", 60}}, 676);
+  ends = painted_line_ends(lines, &spaces);
+  EXPECT_EQ(ends.at_end, (std::vector<bool>{true, false, true, false}));
+  EXPECT_TRUE(ends.pages.empty());
 }
 
 // A style hangs every highlighted block of a document by one step, so a
