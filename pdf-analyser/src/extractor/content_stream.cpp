@@ -177,6 +177,9 @@ struct Geometry {
   float x = 0, y = 0, width = 0, height = 0, angle = 0;
 };
 
+// Painted spaces kept per page: one per line of a long listing is plenty.
+constexpr std::size_t kMaxPaintedSpaces = 20000;
+
 float number_or(const Operand& o, float fallback) { return o.is_number() ? o.real : fallback; }
 
 bool upright(float angle) {
@@ -1145,6 +1148,19 @@ class Interpreter {
     return p.line_width * scale >= 0.01f * size;
   }
 
+  // A whitespace-only run that ends the text run before it on its baseline.
+  void note_painted_space(const Geometry& g, float size) {
+    if (result_.items.empty() || result_.painted_spaces.size() >= kMaxPaintedSpaces) return;
+    const TextItem& last = result_.items.back();
+    const float s = std::fabs(size);
+    if (last.page != page_ || last.kind != ItemKind::Text || !upright(last.rotation) || !upright(g.angle) ||
+        !(s > 0) || !(g.width > 0) || !std::isfinite(g.x) || !std::isfinite(g.y))
+      return;
+    const float d = g.x - (last.x + last.width);
+    if (std::fabs(g.y - last.y) > 0.2f * s || d < -0.1f * s || d > 0.3f * s) return;
+    result_.painted_spaces.push_back(PageRect{g.x, g.y, g.width, s, page_});
+  }
+
   // A whitespace-only run: it may carry a space to the next run.
   void pending_whitespace(Frame& f, const Geometry& g) {
     if (result_.items.empty()) return;
@@ -1213,6 +1229,7 @@ class Interpreter {
                                    [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }) ||
                        text.find_first_not_of(" \t\r\n") == std::string::npos;
     if (blank) {
+      note_painted_space(g, size);
       pending_whitespace(f, g);
       return;
     }

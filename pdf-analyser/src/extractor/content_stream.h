@@ -86,6 +86,9 @@ struct PageRun {
   std::vector<PageRect> rectangles;
   std::vector<Segment> segments;
   std::vector<StrokedSegment> stroked;
+  // Runs of nothing but spaces painted right after the text before them
+  // on its baseline (a browser paints the space where it wraps a line).
+  std::vector<PageRect> painted_spaces;
   // More glyphs of fonts without any text mapping than readable characters,
   // or nothing readable at all: the page's text is for OCR.
   bool gid_encoded = false;

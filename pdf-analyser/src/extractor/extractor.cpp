@@ -403,6 +403,11 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       ex.rects.push_back(Rect{std::min(r.x, r.x + r.width) + dx, std::min(r.y, r.y + r.height) + dy,
                               std::max(r.x, r.x + r.width) + dx, std::max(r.y, r.y + r.height) + dy, r.page});
     }
+    // A turned page's items are turned after their spaces were seen.
+    if (code == 0) {
+      for (const PageRect& r : run->painted_spaces)
+        ex.painted_spaces.push_back(Rect{r.x + dx, r.y + dy, r.x + r.width + dx, r.y + dy, r.page});
+    }
     for (const Segment& s : run->segments) {
       ex.lines.push_back(LineSegment{s.x0 + dx, s.y0 + dy, s.x1 + dx, s.y1 + dy, s.page});
     }

@@ -321,6 +321,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     context.page_count = page_count;
     context.line_values = &extraction.line_values;
     context.page_spans = &extraction.page_spans;
+    context.painted_spaces = &extraction.painted_spaces;
     // Text layers are read apart from the typeset pages: their sizes and line
     // pitch come from a recogniser and must not change how the typeset pages
     // are read. Each run of pages of one kind is converted on its own.

@@ -46,6 +46,8 @@ struct Extraction {
   std::vector<LimitHit> limit_hits;            // pages left without their text by a limit
   // Left and right edge of each page's box where the items stand.
   std::map<std::uint32_t, std::pair<float, float>> page_spans;
+  // Spaces painted at the end of a text run (x, y, width, size as a box).
+  std::vector<Rect> painted_spaces;
 };
 
 struct Detection {
@@ -104,6 +106,7 @@ struct MarkdownContext {
   std::uint32_t page_count = 0;
   const std::map<std::uint32_t, float>* line_values = nullptr;  // per-page gap factors of extraction
   const std::map<std::uint32_t, std::pair<float, float>>* page_spans = nullptr;  // of extraction
+  const std::vector<Rect>* painted_spaces = nullptr;                             // of extraction
 };
 
 struct ExtractSwitches {

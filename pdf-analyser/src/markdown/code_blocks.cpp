@@ -1,6 +1,7 @@
 // Code blocks that the print broke up: long lines wrapped by the print
 // style, and blocks whose rest stands at the top of the next page.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -593,6 +594,145 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
     for (std::size_t k = r.start; k < r.end; ++k) out[k] = r.hang;
   }
   return out;
+}
+
+PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vector<Rect>* spaces,
+                              const std::vector<float>* column_edges) {
+  PaintedEnds out;
+  out.at_end.assign(lines.size(), false);
+  out.reach.assign(lines.size(), kNaN);
+  std::vector<Rect> sorted = spaces != nullptr ? *spaces : std::vector<Rect>{};
+  const auto key = [](const Rect& r) { return std::pair{r.page, r.x0}; };
+  std::sort(sorted.begin(), sorted.end(), [&](const Rect& a, const Rect& b) { return key(a) < key(b); });
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    if (l.items.empty()) continue;
+    const TextItem& last = l.items.back();
+    const float right = last.x + last.width, s = std::fabs(last.font_size);
+    if (!is_monospace_font(last.font) || !std::isfinite(right) || !(s > 0)) continue;
+    // A space drawn within the run (no run of its own) counts alike.
+    if (last.text.ends_with(' ')) {
+      out.at_end[i] = true;
+      out.pages.insert(l.page);
+      continue;
+    }
+    // Spaces painted within the text of the line sit at earlier items'
+    // ends; only the one at the last item's end marks where the line stops.
+    auto at =
+        std::lower_bound(sorted.begin(), sorted.end(), std::pair{l.page, right - 0.1f * s},
+                         [&](const Rect& r, const std::pair<std::uint32_t, float>& k) { return key(r) < k; });
+    for (; at != sorted.end() && at->page == l.page && at->x0 <= right + 0.3f * s; ++at) {
+      if (std::fabs(at->y0 - last.y) <= 0.2f * s) {
+        out.at_end[i] = true;
+        out.pages.insert(l.page);
+        break;
+      }
+    }
+  }
+  // How far the code of each line's column reaches on its page: its
+  // lines in the face, short of the next column's edge (a line read
+  // across the gutter runs past it).
+  const bool columns = column_edges != nullptr && column_edges->size() == lines.size();
+  std::map<std::uint32_t, std::map<float, std::vector<std::size_t>>> by_column;
+  // Per page: code lines short of half their column's reach, how many of
+  // them end in a space, and how many longer ones do.
+  std::map<std::uint32_t, std::array<std::size_t, 3>> shown;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    if (out.pages.contains(l.page) && !l.items.empty() && is_monospace_font(l.items.back().font) &&
+        std::isfinite(right_edge(l)))
+      by_column[l.page][columns && std::isfinite((*column_edges)[i]) ? (*column_edges)[i] : 0.0f].push_back(
+          i);
+  }
+  for (const auto& [page, cols] : by_column) {
+    for (auto c = cols.begin(); c != cols.end(); ++c) {
+      const float cw = cell_width(lines[c->second.front()].items.back());
+      const auto next = cols.upper_bound(c->first + 10 * cw);
+      const float cap = next == cols.end() ? kInf : next->first;
+      // By face and size: code of another size is another block.
+      const auto face = [&](std::size_t i) {
+        const TextItem& it = lines[i].items.back();
+        return std::pair{std::string(family(it.font)), std::lround(it.font_size * 10)};
+      };
+      std::map<std::pair<std::string, long>, float> furthest;
+      for (std::size_t k : c->second) {
+        const float rk = right_edge(lines[k]);
+        if (rk < cap && is_code_line(lines[k].items)) {
+          auto [f, fresh] = furthest.try_emplace(face(k), rk);
+          if (!fresh) f->second = std::max(f->second, rk);
+        }
+      }
+      float edge = c->first;
+      if (!columns) {
+        edge = kInf;
+        for (std::size_t i : c->second) edge = text::fmin_nan(edge, lines[i].items.front().x);
+      }
+      for (std::size_t i : c->second) {
+        const auto f = furthest.find(face(i));
+        if (f == furthest.end()) continue;
+        out.reach[i] = std::max(right_edge(lines[i]), f->second);
+        if (!is_code_line(lines[i].items)) continue;
+        auto& [short_lines, short_painted, long_painted] = shown[page];
+        const bool long_line = right_edge(lines[i]) - edge >= 0.5f * (out.reach[i] - edge);
+        short_lines += !long_line;
+        short_painted += !long_line && out.at_end[i];
+        long_painted += long_line && out.at_end[i];
+      }
+    }
+  }
+  // A print that paints the space where it wraps leaves none after a
+  // line that ends well short of the box (that ended its source line):
+  // a page whose short lines end in spaces too (a producer that sets a
+  // space after every run) shows nothing.
+  for (const auto& [page, n] : shown) {
+    const auto& [short_lines, short_painted, long_painted] = n;
+    if (long_painted == 0 || short_lines < 3 || 5 * short_painted > short_lines) out.pages.erase(page);
+  }
+  for (auto it = out.pages.begin(); it != out.pages.end();)
+    it = shown.contains(*it) ? std::next(it) : out.pages.erase(it);
+  return out;
+}
+
+std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::string& prev_text,
+                                             bool prev_painted, const TextLine& next,
+                                             const std::string& next_text, float code_x0, float hang_x,
+                                             float reach, const std::optional<std::string>& fitted) {
+  if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return fitted;
+  const TextItem& last = prev.items.back();
+  const TextItem& first = next.items.front();
+  const float cw = cell_width(last);
+  const float right = right_edge(prev);
+  if (!(cw > 0) || !std::isfinite(right) || !std::isfinite(reach) || !std::isfinite(first.x)) return fitted;
+  // A line that runs as far as any of the block's lines may have wrapped
+  // at a space that hung past the box unpainted: the page says nothing.
+  if (!prev_painted && right >= reach - 0.5f * cw) return fitted;
+  const std::vector<char32_t> tail = text::chars_of(prev_text);
+  const bool glued = !prev_painted && glued_break(tail, next_text);
+  // At a known hanging indent the rest is a wrap whatever the line above
+  // ended on; without a painted space the print broke inside a word.
+  if (fitted && std::isfinite(hang_x) && std::fabs(first.x - hang_x) <= 0.15f * cw)
+    return std::string(prev_painted ? " " : "");
+  if (!is_monospace_font(first.font) || !same_face(last, first)) return std::nullopt;
+  // Otherwise the rest stands at the block's edge, or where the block
+  // shows no hang, a step of a part of a cell that no run of spaces makes.
+  const float cells = (first.x - code_x0) / cw;
+  const bool at_edge = std::fabs(cells) <= 0.3f;
+  const bool at_hang = std::isnan(hang_x) && hanging_step(cells);
+  if ((!at_edge && !at_hang) || text::trim_start(first.text).size() != first.text.size()) return std::nullopt;
+  if (!prev_painted && !glued) return std::nullopt;
+  // The print breaks only where the next word, up to a break, would not
+  // have fitted: a painted space after a line it would have fitted on, as
+  // far as the block's lines reach, was the source line's own trailing
+  // space.
+  std::size_t seg = 0;
+  const std::vector<char32_t> head = text::chars_of(next_text);
+  for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
+    ++seg;
+    if ((head[k] == U'-' || head[k] == U'/') && k > 0 && k + 1 < head.size() && head[k + 1] != U' ') break;
+  }
+  const float word = cw * static_cast<float>(seg + (glued ? 0 : 1));
+  if (right + word <= reach - cw) return std::nullopt;
+  return std::string(glued ? "" : " ");
 }
 
 bool repeats_line_start(std::string_view buffer, std::string_view next) {

@@ -1279,6 +1279,7 @@ struct LineWriter {
   std::vector<float> hanging_code;
   std::set<std::uint32_t> rtl_pages;
   RtlCode rtl_code;                 // code lines of right-to-left pages, in reading order
+  PaintedEnds painted;
   std::vector<float> column_edges;  // left edge of the column each line stands in
   std::vector<bool> column_opens;
   bool column_moved = false;  // the line opened the next column and its list or listing followed
@@ -1402,6 +1403,7 @@ struct LineWriter {
     rtl_pages = rtl_prose_pages(lines, plains);
     rtl_code = rtl_code_readings(lines, plains, rtl_pages,
                                  [&](std::size_t i) { return code_text(lines[i], plains[i]); });
+    painted = painted_line_ends(lines, in.painted_spaces, &column_edges);
     // A document set wholly in a monospace face (a typescript, a dump of a
     // listing) breaks its lines itself: only code set apart from running text
     // in another face was wrapped by a print style.
@@ -2168,6 +2170,10 @@ struct LineWriter {
       else if (next_line && code_set_apart && std::isfinite(measures[code_last]))
         code_seam =
             wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last], false);
+      // Where the page shows the spaces its wraps leave, they decide.
+      if (next_line && painted.pages.contains(before.page))
+        code_seam = painted_wrap_seam(before, plains[code_last], painted.at_end[code_last], line, plain,
+                                      code_x0, hanging_code[li], painted.reach[code_last], code_seam);
       // A line that opens as the line above it opened ("apt-get install",
       // "assert.equal(") repeats a statement: it is a line of its own.
       if (code_seam && repeats_line_start(code, plain)) code_seam.reset();

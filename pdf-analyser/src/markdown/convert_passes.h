@@ -72,6 +72,34 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
                                              const TextLine& next, const std::string& next_text,
                                              float code_x0, float measure, bool hanging);
 
+// Code lines whose last run ends in a space, painted within it or as a run
+// of its own on its baseline, and the pages whose long code lines show
+// such spaces while their short ones (three or more) nearly never do;
+// `column_edges` (each line's column's left edge) keeps a column's reach
+// to itself.
+struct PaintedEnds {
+  std::vector<bool> at_end;
+  std::set<std::uint32_t> pages;
+  std::vector<float> reach;  // how far the code of the line's column reaches, on those pages
+};
+PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vector<Rect>* spaces,
+                              const std::vector<float>* column_edges = nullptr);
+
+// On a page whose code lines show the space a print paints where it wraps
+// a line, whether `next` is the rest of `prev` and what joins them: `prev`
+// ends in such a space (`prev_painted`), or in a hyphen break, and the next
+// word would not have fitted on it, as far as the block's lines run
+// (`reach`); the rest stands at the block's edge or, where the block shows
+// no hang (`hang_x` NaN), a step of a part of a cell. At a known hang a
+// rest that the fit and hang tests joined (`fitted`) stays joined, with a space only where
+// one was painted. Any other line ended in its source, but for a line
+// that runs as far as the block's lines do: its space may have hung past
+// the box, so `fitted` stands.
+std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::string& prev_text,
+                                             bool prev_painted, const TextLine& next,
+                                             const std::string& next_text, float code_x0, float hang_x,
+                                             float reach, const std::optional<std::string>& fitted);
+
 // For each line, whether it opens a paragraph that the paragraph gap
 // misses: it stands within that gap but further below the line before than
 // the document's line pitch (its lower quartile of drops), the line before

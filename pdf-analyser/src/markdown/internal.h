@@ -169,6 +169,8 @@ struct ConvertInput {
   bool no_merge = false;
   // Left and right edge of each page's box.
   const std::map<std::uint32_t, std::pair<float, float>>* page_spans = nullptr;
+  // Spaces painted at the end of text runs.
+  const std::vector<Rect>* painted_spaces = nullptr;
 };
 std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& input);
 // `justified`: the document's running text is set justified.

@@ -309,6 +309,7 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
   in.roles = roles;
   in.layout_pages = splits.layout_pages();
   in.page_spans = context.page_spans;
+  in.painted_spaces = context.painted_spaces;
   in.no_merge = merge_step_disabled();
   return convert_lines_to_markdown(std::move(lines), in);
 }

@@ -589,6 +589,58 @@ TEST(WrappedCodeLines, WhereAHangingRestJoinsWithNoSpace) {
   }
 }
 
+// Where a page shows the spaces a print paints at its wraps, they decide:
+// a painted line end goes on below when the next word would not have
+// fitted, a hyphen break too, and any other line ends its source line;
+// a line as long as the block's longest says nothing (its space may have
+// hung past the box unpainted). At a known hang the space gives the join.
+TEST(WrappedCodeLines, PaintedSpacesDecideWraps) {
+  const float hang = 60 + 8.3f * 6, reach = 300;  // a 40-cell block from x 60
+  const std::optional<std::string> none, space(" "), glued("");
+  const struct {
+    const char* line;
+    bool painted;
+    const char* rest;
+    float x;
+    std::optional<std::string> fitted, join;
+  } cases[] = {
+      {"apt-get install -y dash git-core", true, "autoconf libtool", 60, none, space},
+      {"apt-get install -y dash git-core", false, "autoconf libtool", 60, space, none},
+      {"echo ready", true, "done", 60, none, none},
+      {"yum install -y nettle-devel p11-kit-", false, "devel libunistring", 60, none, glued},
+      {"build the tree with make-", false, "make check", 60, none, none},
+      {"export DATABASE_URL=postgres://db/app123", false, "migrate --all", 60, space, space},
+      {"export DATABASE_URL=postgres://db/app123", false, "migrate --all", 60, none, none},
+      {"export DATABASE_URL=postgres://db/app1", false, "migrate --all", 60, space, none},
+      {"return <button onClick=", false, "{this.toggle}>", hang, space, glued},
+      {"toggle = () => this.setState(state =>", true, "({ show: 1 }));", hang, space, space},
+      {"apt-get install -y dash git-core", true, "autoconf libtool", 72, none, none},
+  };
+  for (const auto& c : cases) {
+    const TextLine line = mono_line({{c.line, 60}}, 700);
+    EXPECT_EQ(
+        painted_wrap_seam(line, c.line, c.painted, mono_line({{c.rest, c.x}}, 688), c.rest, 60,
+                          c.x == hang ? hang : std::numeric_limits<float>::quiet_NaN(), reach, c.fitted),
+        c.join)
+        << c.line << " / " << c.rest << (c.painted ? " (painted)" : "");
+  }
+  // Only a space painted at a line's last run, on its baseline, or within
+  // that run marks it; a page whose short lines end in spaces too shows
+  // nothing.
+  std::vector<TextLine> lines = {mono_line({{"apt-get install -y dash", 60}, {"git-core", 204}}, 700),
+                                 mono_line({{"make", 60}}, 688), mono_line({{"make check", 60}}, 676),
+                                 mono_line({{"done", 60}}, 664)};
+  const std::vector<Rect> spaces = {{198, 700, 204, 700, 1}, {252, 700, 258, 700, 1}, {84, 670, 90, 670, 1}};
+  PaintedEnds ends = painted_line_ends(lines, &spaces);
+  EXPECT_EQ(ends.at_end, (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(ends.pages, (std::set<std::uint32_t>{1}));
+  EXPECT_FLOAT_EQ(ends.reach[1], 252);
+  lines[2] = mono_line({{"make check ", 60}}, 676);
+  ends = painted_line_ends(lines, &spaces);
+  EXPECT_EQ(ends.at_end, (std::vector<bool>{true, false, true, false}));
+  EXPECT_TRUE(ends.pages.empty());
+}
+
 // A style hangs every highlighted block of a document by one step, so a
 // run below a blank line that shows no wrap of its own hangs where most
 // witnessed runs of its face hang, measured from the block's edge even

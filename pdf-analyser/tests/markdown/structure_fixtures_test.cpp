@@ -1061,6 +1061,39 @@ TEST(StructureFixtures, TwoColumnPrints) {
   }
 }
 
+// A browser paints the space at which it wraps a line of a listing: a
+// line that ends in one and whose next word would not have fitted goes on
+// below, and so does one broken after a hyphen inside a word; a line that
+// runs to the box's edge without one, a line with trailing spaces of its
+// own and a short line ending in a hyphen end their source lines. At a
+// highlighted block's hanging indent the missing space joins with none.
+TEST(StructureFixtures, TwoColumnWrapsShowTheirSpaces) {
+  for (const char* face : {"dejavumono", "notomono", "liberationmono"}) {
+    const std::string md = convert_print(fmt::format("prints/wraps.chromium-2col-{}.pdf", face));
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.code.size(), 3u) << face << "\n" << md;
+    EXPECT_EQ(s.code[0],
+              "apt-get install -y dash git-core autoconf libtool gettext autopoint\n"
+              "yum install -y nettle-devel p11-kit-devel libunistring-devel\n"
+              "apt-get install -y libfoo-core-runtime-tools-extra-dev-headers\n"
+              "export DATABASE_URL=postgres://db/app1\nmigrate --all\necho ready\ndone\n"
+              "build the tree with make-\nmake check\n")
+        << face << "\n"
+        << md;
+    EXPECT_EQ(s.code[1],
+              "class App extends React.Component {\n"
+              "  toggle = () => this.setState(state => ({ show: !state.show }));\n  render() {\n"
+              "    return <button onClick={this.toggle}>Toggle the panel</button>;\n  }\n}\n")
+        << face << "\n"
+        << md;
+    EXPECT_EQ(s.code[2],
+              "const options = {\n  formatMaximum: \"2016-02-06\",\n"
+              "  exclusiveMaximumDate: \"2016-12-27\",\n}\n")
+        << face << "\n"
+        << md;
+  }
+}
+
 // Short paragraphs set a little further apart than their lines, each
 // opening with a bold question after the answer before, are paragraphs of
 // their own, read from the left (two faces) or from the right (Hebrew, as

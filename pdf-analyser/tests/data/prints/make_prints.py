@@ -77,6 +77,13 @@ WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-seri
 # Sources printed by LibreOffice alone, in a third face as well
 # (NAME.libreoffice-liberation.pdf, in Liberation Serif).
 LIBREOFFICE_SOURCES = {"history"}
+# Two-column sources printed in three code faces instead, whose cells differ
+# in width so that the print wraps their lines at other places:
+# NAME.chromium-2col-{dejavumono,notomono,liberationmono}.pdf, the text in
+# Noto Serif. Where Noto Sans Mono or Liberation Mono is not installed, a
+# FONTCONFIG_FILE that adds their folder supplies them to Chromium.
+TWO_COLUMN_CODE_SOURCES = {"wraps"}
+CODE_FACES = {"dejavumono": "DejaVu Sans Mono", "notomono": "Noto Sans Mono", "liberationmono": "Liberation Mono"}
 
 
 def run(cmd):
@@ -122,6 +129,17 @@ def chromium_layout(src, name, tmp, style, suffix):
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
              f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-{suffix}-{key}.pdf", html])
+
+
+def chromium_code_faces(src, name, tmp, style):
+    for key, mono in CODE_FACES.items():
+        head = os.path.join(tmp, f"2col-{key}.html")
+        with open(head, "w") as f:
+            f.write(STYLE.format(face=FACES["serif"]).replace('"DejaVu Sans Mono"', f'"{mono}"') + style)
+        html = os.path.join(tmp, f"{name}-2col-{key}.html")
+        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
+        run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-2col-{key}.pdf", html])
 
 
 def libreoffice(src, name, tmp):
@@ -171,6 +189,9 @@ def main():
     for src in sources:
         name = os.path.splitext(os.path.basename(src))[0]
         with tempfile.TemporaryDirectory() as tmp:
+            if two_column and name in TWO_COLUMN_CODE_SOURCES:
+                chromium_code_faces(src, name, tmp, TWO_COLUMN + COLUMN_BREAKS.get(name, ""))
+                continue
             if two_column:
                 chromium_layout(src, name, tmp, TWO_COLUMN + COLUMN_BREAKS.get(name, ""), "2col")
                 continue
