@@ -39,6 +39,23 @@ bool cell_is_rtl(const std::vector<const TextItem*>& items) {
   return rtl > 0 && rtl > ltr;
 }
 
+namespace {
+// A figure drawn in pieces ("2,22" and "0"): the written end is a thousands
+// group short of three digits and the next run's leading digits fill it.
+// Whole groups abutting ("3,462" then "4,704") are two figures.
+bool completes_thousands_group(std::string_view end, std::string_view text) {
+  const auto comma = end.rfind(',');
+  if (comma == std::string_view::npos || comma == 0 || !is_digit(end[comma - 1])) return false;
+  const std::size_t have = end.size() - comma - 1;
+  if (have == 0 || have >= 3) return false;
+  for (std::size_t i = comma + 1; i < end.size(); ++i)
+    if (!is_digit(end[i])) return false;
+  std::size_t lead = 0;
+  while (lead < text.size() && is_digit(text[lead])) ++lead;
+  return lead > 0 && have + lead == 3;
+}
+}  // namespace
+
 bool pieces_of_one_word(const TextItem& previous, const TextItem& item, std::string_view written,
                         std::string_view text) {
   constexpr float kSameBaseline = 0.1f;  // font sizes
@@ -61,11 +78,10 @@ bool pieces_of_one_word(const TextItem& previous, const TextItem& item, std::str
     break;
   }
   // Right-to-left letters stand in drawing order here: their cells are
-  // read by the bidirectional rules, not joined in pieces. A figure drawn in
-  // pieces ("2,22" and "0") is one figure too; a letter beside a digit is not.
+  // read by the bidirectional rules, not joined in pieces.
   const bool letters = u_isalpha(static_cast<UChar32>(last)) && u_isalpha(static_cast<UChar32>(first));
-  const bool digits = u_isdigit(static_cast<UChar32>(last)) && u_isdigit(static_cast<UChar32>(first));
-  if (!(letters || digits) || is_rtl_char(last) || is_rtl_char(first)) return false;
+  if (!(letters || completes_thousands_group(end, trim(text))) || is_rtl_char(last) || is_rtl_char(first))
+    return false;
   return joins_without_space(previous, item, 0);
 }
 

@@ -53,6 +53,10 @@ TEST(HeurCellText, AbuttingPiecesOfAWordJoin) {
        true},
       {"figures a word gap apart", measured(item("2,22", 226.6f, 490.7f, 20.5f, 10.1f)), next("0", 250.5f),
        "2,22", false},
+      {"two whole figures abutting", measured(item("3,462", 221.6f, 490.7f, 25.5f, 10.1f)), next("4,704", 247.1f),
+       "3,462", false},
+      {"a decimal and a digit", measured(item("10.17", 221.6f, 490.7f, 25.5f, 10.1f)), next("3", 247.1f),
+       "EX-10.17", false},
       {"right-to-left letters", arabic, measured(item("\u0627", 247.1f, 490.7f, 7.3f, 10.1f)), "\u0628",
        false},
   };
