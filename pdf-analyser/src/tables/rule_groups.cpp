@@ -466,6 +466,10 @@ std::optional<Table> ruled_grid_table(const std::vector<RuleSegment>& run, const
         }
       }
       if (!col) return std::nullopt;
+      // A run across a column's edge is a line of the text over the table.
+      if (std::any_of(edges.begin() + 1, edges.end() - 1,
+                      [&](float e) { return items[i].x < e - 2 && items[i].x + items[i].width > e + 2; }))
+        return std::nullopt;
       head[*col].push_back(&items[i]);
       used.push_back(i);
     }

@@ -1171,9 +1171,9 @@ TEST(StructureFixtures, PrintedCodeLineStaysInItsBlock) {
 }
 
 // A grid drawn in thin fills, one per cell edge, on a page whose links are
-// underlined with stroked lines: the lines draw no table, the fills do. A
-// page of such links with a quotation's bar and thematic breaks drawn the
-// same way makes none.
+// underlined with stroked lines: the lines draw no table, the fills do, and
+// the paragraph just over the grid stays out of it. A page of such links
+// with a quotation's bar and thematic breaks drawn the same way makes none.
 TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
   for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
     const std::string grid = fmt::format("prints/linkgrid.{}.pdf", print);
@@ -1189,6 +1189,9 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
     const std::string rules = fmt::format("prints/linkrules.{}.pdf", print);
     const std::string text = convert_print(rules);
     const Structure t = read_back(text);
+    EXPECT_TRUE(has(s.paragraphs, "do not agree on every label, the three checkers named below all report"))
+        << grid << "\n"
+        << md;
     EXPECT_TRUE(t.tables.empty()) << rules << "\n" << text;
     EXPECT_EQ(t.items.size(), 3u) << rules << "\n" << text;
     EXPECT_TRUE(has(t.paragraphs, "Read the guide before you turn a check on")) << rules << "\n" << text;

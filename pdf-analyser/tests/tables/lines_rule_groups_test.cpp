@@ -181,6 +181,9 @@ TEST(RuledGridTables, RunsCrossedByInnerColumnRules) {
   auto outside = grid_page();
   outside.items[0].x = 80;  // centre at 90, left of x 100
   cases.push_back({"header item left of the grid", outside});
+  auto across = grid_page();
+  across.items[0].width = 200;  // 110..310, over the column rule at 250: a line of text above
+  cases.push_back({"header run across a column rule", across});
   auto short_rule = grid_page();
   short_rule.v = {{250, 660, 697}};
   cases.push_back({"column rule 3 short of the top", short_rule});
