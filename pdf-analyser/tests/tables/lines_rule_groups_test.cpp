@@ -170,6 +170,15 @@ TEST(RuledGridTables, RunsCrossedByInnerColumnRules) {
   EXPECT_EQ(t->rows, (std::vector<float>{705, 700, 680}));
   EXPECT_EQ(t->item_indices.size(), 6u);
 
+  // A run over the grid across its column rule is a line of the text above
+  // it: the grid is read alone.
+  auto across = grid_page();
+  across.items[0].width = 200;  // 110 to 310, over the column rule at 250
+  const auto alone = grid_of(across);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(alone->cells, (CellRows{{"a", "b"}, {"c", "d"}}));
+  EXPECT_EQ(alone->rows, (std::vector<float>{700, 680}));
+
   struct Case {
     const char* what;
     GridPage page;
@@ -181,9 +190,6 @@ TEST(RuledGridTables, RunsCrossedByInnerColumnRules) {
   auto outside = grid_page();
   outside.items[0].x = 80;  // centre at 90, left of x 100
   cases.push_back({"header item left of the grid", outside});
-  auto across = grid_page();
-  across.items[0].width = 200;  // 110..310, over the column rule at 250: a line of text above
-  cases.push_back({"header run across a column rule", across});
   auto short_rule = grid_page();
   short_rule.v = {{250, 660, 697}};
   cases.push_back({"column rule 3 short of the top", short_rule});
