@@ -2192,10 +2192,11 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   if (st.mask.empty()) {
     // A grid drawn only as thin filled rectangles, one per cell edge, is
     // ruled as much as one drawn with lines.
-    const bool thin_rules = band.lines.empty() && rect.tables.empty();
-    auto rules = thin_rules
-                     ? thin_rect_rules(without_text_underlines(band.rects, st.items, in.page), in.page)
-                     : tables::to_segment_lines(without_text_underlines(band.lines, st.items, in.page));
+    // Stroked lines that only underline links draw no table either.
+    const auto drawn = without_text_underlines(band.lines, st.items, in.page);
+    const bool thin_rules = drawn.empty() && rect.tables.empty();
+    auto rules = thin_rules ? thin_rect_rules(without_text_underlines(band.rects, st.items, in.page), in.page)
+                            : tables::to_segment_lines(drawn);
     const bool underline_rules = thin_rules && !draws_column_rules(rules);
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.

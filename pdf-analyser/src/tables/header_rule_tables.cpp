@@ -292,6 +292,26 @@ class Finder {
     return elsewhere;
   }
 
+  // A first column set centred: the first column's cells right under the
+  // header, two or more of them narrower or wider than its first cell, each
+  // centred on that cell. The header then has no empty corner before it
+  // either.
+  bool centred_under(const Line& head, std::size_t at, const Rule& r) const {
+    const auto hg = groups_of(head);
+    if (hg.size() < 2) return false;
+    const float mid = 0.5f * (hg[0].x0 + hg[0].x1), width = hg[0].x1 - hg[0].x0;
+    std::size_t other_widths = 0;
+    for (std::size_t k = at + 1; k < lines_.size() && k <= at + 8; ++k) {
+      const Line& l = lines_[k];
+      if (!(l.y < r.y) || std::fabs(l.size - head.size) > 0.5f) break;
+      const auto g = groups_of(l);
+      if (g.empty() || g[0].x1 >= hg[1].x0) continue;  // the first cell empty, or a wrapped cell's rest
+      if (std::fabs(0.5f * (g[0].x0 + g[0].x1) - mid) > 1.5f) break;
+      other_widths += std::fabs(g[0].x1 - g[0].x0 - width) > 3.0f;
+    }
+    return other_widths >= 2;
+  }
+
   // The line a rule lies just under: its baseline within 0.9 of its size above.
   std::optional<std::size_t> line_over(const Rule& r) const {
     std::optional<std::size_t> best;
@@ -449,8 +469,8 @@ class Finder {
     // The rule spans the header and reaches past its last cell.
     if (!inside(r, head) || r.x0 > head.x0 + 1.0f || r.x1 < head.x1 - 1.0f) return std::nullopt;
     // A header whose first cell is empty starts a column in: checked below.
-    const bool open_corner =
-        !headless && head.x0 - r.x0 > std::max(12.0f, size) && !set_right_under(head, *head_at, r);
+    const bool open_corner = !headless && head.x0 - r.x0 > std::max(12.0f, size) &&
+                             !set_right_under(head, *head_at, r) && !centred_under(head, *head_at, r);
     // The corner's cells may be set anywhere in it when the header is one
     // line; a header wrapped over lines above may hold its first cells there.
     const bool wrapped_head = *head_at > 0 && std::fabs(lines_[*head_at - 1].size - size) <= 0.5f &&

@@ -455,6 +455,7 @@ std::optional<Table> ruled_grid_table(const std::vector<RuleSegment>& run, const
   if (header_rows.empty()) return std::nullopt;
   std::vector<std::vector<const TextItem*>> head(columns);
   std::vector<std::size_t> used;
+  bool text_over = false;  // the line over the grid is the text above the table
   for (const auto& r : header_rows) {
     for (auto i : r.items) {
       const float cx = items[i].x + items[i].width * 0.5f;
@@ -466,9 +467,19 @@ std::optional<Table> ruled_grid_table(const std::vector<RuleSegment>& run, const
         }
       }
       if (!col) return std::nullopt;
+      // A run across a column's edge is a line of the text over the table.
+      text_over = text_over || std::any_of(edges.begin() + 1, edges.end() - 1, [&](float e) {
+                    return items[i].x < e - 2 && items[i].x + items[i].width > e + 2;
+                  });
       head[*col].push_back(&items[i]);
       used.push_back(i);
     }
+  }
+  // That text stays out: the grid is read alone, its first row the header.
+  if (text_over) {
+    std::vector<float> rows(row_edges.begin(), row_edges.end() - 1);
+    sort_unique(g.item_indices);
+    return make_table(std::move(edges), std::move(rows), std::move(g.cells), std::move(g.item_indices));
   }
   std::vector<std::string> header(columns);
   for (std::size_t c = 0; c < columns; ++c) header[c] = join_cell_text(head[c]);

@@ -1203,6 +1203,34 @@ TEST(StructureFixtures, PrintedCodeLineStaysInItsBlock) {
   }
 }
 
+// A grid drawn in thin fills, one per cell edge, on a page whose links are
+// underlined with stroked lines: the lines draw no table, the fills do, and
+// the paragraph just over the grid stays out of it. A page of such links
+// with a quotation's bar and thematic breaks drawn the same way makes none.
+TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string grid = fmt::format("prints/linkgrid.{}.pdf", print);
+    const std::string md = convert_print(grid);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << grid << "\n" << md;
+    EXPECT_EQ(s.tables[0], (std::vector<std::vector<std::string>>{{"Checker", "Rule", "Fix"},
+                                                                  {"tidy", "drop-labels", "✅"},
+                                                                  {"lintel", "no-labels", "❌"},
+                                                                  {"sieve", "unused-labels", "❌"}}))
+        << grid << "\n"
+        << md;
+    const std::string rules = fmt::format("prints/linkrules.{}.pdf", print);
+    const std::string text = convert_print(rules);
+    const Structure t = read_back(text);
+    EXPECT_TRUE(has(s.paragraphs, "do not agree on every label, the three checkers named below all report"))
+        << grid << "\n"
+        << md;
+    EXPECT_TRUE(t.tables.empty()) << rules << "\n" << text;
+    EXPECT_EQ(t.items.size(), 3u) << rules << "\n" << text;
+    EXPECT_TRUE(has(t.paragraphs, "Read the guide before you turn a check on")) << rules << "\n" << text;
+  }
+}
+
 // Lines of links that read the same, one under the other, with their
 // underlines drawn as thin fills: paragraphs, not rows. The table of the
 // same words, told apart by its first column, stays a table.

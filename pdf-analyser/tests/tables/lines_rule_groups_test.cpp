@@ -170,6 +170,15 @@ TEST(RuledGridTables, RunsCrossedByInnerColumnRules) {
   EXPECT_EQ(t->rows, (std::vector<float>{705, 700, 680}));
   EXPECT_EQ(t->item_indices.size(), 6u);
 
+  // A run over the grid across its column rule is a line of the text above
+  // it: the grid is read alone.
+  auto across = grid_page();
+  across.items[0].width = 200;  // 110 to 310, over the column rule at 250
+  const auto alone = grid_of(across);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(alone->cells, (CellRows{{"a", "b"}, {"c", "d"}}));
+  EXPECT_EQ(alone->rows, (std::vector<float>{700, 680}));
+
   struct Case {
     const char* what;
     GridPage page;

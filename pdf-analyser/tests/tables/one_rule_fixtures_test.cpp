@@ -500,5 +500,31 @@ TEST(OneRuleTables, GroupLabelUnderTheHeaderKeepsThePageWhole) {
   }
 }
 
+// A table whose cells are all centred starts its first column in from the
+// rule, like a header over an empty corner: its first cells, of other widths
+// than the header's, centred under it, show there is none. Centred lines of
+// verse under a ruled line of two pieces, and a signature under one of them,
+// stay text.
+TEST(OneRuleTables, CentredCellsUnderAHeaderRule) {
+  const Rows want = {{"Way in", "Where to"},    {"Post", "Box 12"},
+                     {"Telephone", "555 0100"}, {"Electronic mail", "desk@harbour.example"},
+                     {"Fax", "555 0199"},       {"Visits by appointment", "Quay Street 4"}};
+  for (const char* file : {"lo_centred_columns.pdf", "lo_centred_columns_dejavu_serif.pdf",
+                           "lo_centred_columns_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    ASSERT_EQ(got.tables.size(), 1u) << file << "\n" << got.markdown;
+    EXPECT_EQ(got.tables[0], want) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("\nThe office is closed on public holidays."), std::string::npos) << file;
+  }
+  for (const char* file :
+       {"centred_verses.pdf", "centred_verses_dejavu_sans.pdf", "centred_verses_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_TRUE(got.tables.empty()) << file << "\n" << got.markdown;
+    const auto verse = got.markdown.find("The boats come in along the quay with lanterns lit");
+    EXPECT_NE(verse, std::string::npos) << file << "\n" << got.markdown;
+    EXPECT_LT(verse, got.markdown.find("Anna Berg")) << file;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::tables

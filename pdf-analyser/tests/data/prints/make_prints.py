@@ -30,6 +30,9 @@ WEASYPRINT_SOURCES = {"settings", "builder"}
 # Sources printed by WeasyPrint alone in three faces, and once with the
 # whole page in the code's face (NAME.weasyprint-{serif,sans,dejavu,mono}.pdf).
 WEASYPRINT_MONO_SOURCES = {"matchers"}
+# Sources printed by WeasyPrint alone in three faces
+# (NAME.weasyprint-{serif,sans,dejavu}.pdf).
+WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
@@ -200,6 +203,9 @@ def main():
                 continue
             if name in WEASYPRINT_MONO_SOURCES:
                 weasyprint(src, name, tmp, dict(WEASY_FACES, sans=FACES["sans"], mono='"DejaVu Sans Mono",monospace'))
+                continue
+            if name in WEASYPRINT_THREE_SOURCES:
+                weasyprint(src, name, tmp, dict(WEASY_FACES, sans=FACES["sans"]))
                 continue
             if name in WEASYPRINT_SOURCES:
                 weasyprint(src, name, tmp, FACES)
