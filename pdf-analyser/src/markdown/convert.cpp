@@ -1278,7 +1278,7 @@ struct LineWriter {
   std::vector<float> measures;
   std::vector<float> hanging_code;
   std::set<std::uint32_t> rtl_pages;
-  RtlCode rtl_code;                 // code lines of right-to-left pages, in reading order
+  RtlCode rtl_code;  // code lines of right-to-left pages, in reading order
   PaintedEnds painted;
   std::vector<float> column_edges;  // left edge of the column each line stands in
   std::vector<bool> column_opens;
