@@ -1253,6 +1253,7 @@ struct LineWriter {
   std::vector<std::string> plains;
   BodySizeStats stats;
   float body = 0, T = 0;
+  float prose_size = 0;  // the size most text outside a code face takes
   std::vector<CapLine> cap_lines;
   std::vector<float> H;
   LineFacts facts;
@@ -1341,6 +1342,7 @@ struct LineWriter {
     stats = body_size_stats(lines);
     const float base = options.body_font_size.value_or(stats.body_size);
     body = correct_base_size(lines, base);
+    prose_size = prose_face_size(lines);
     lines = merge_drop_caps(std::move(lines), body, &cap_lines);
     H = heading_font_sizes(lines, body);
     lines = join_continuation_lines(std::move(lines), H, in.roles, body);
@@ -1878,7 +1880,8 @@ struct LineWriter {
     code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
                 (!heading_role && sw.detect_code && !wraps_item &&
                  (code_open || !paragraph_open || introduces_code()) &&
-                 is_code_line(line.items, code_open, code_spread_font));
+                 (is_code_line(line.items, code_open, code_spread_font) ||
+                  is_code_line_with_cjk(line.items, prose_size, code_open, code_spread_font)));
     return true;
   }
 
