@@ -60,6 +60,19 @@ bool opens_markdown_item(std::string_view item) {
   return d > 0 && d < 10 && item.size() > d + 1 && (item[d] == '.' || item[d] == ')') && item[d + 1] == ' ';
 }
 
+// An enumerator with no space after it ("r.Mutex.Lock()", "c.Assert(ok)",
+// "... 10 ms"): in a code line every space is a cell of its own, so a
+// marker that stands before none is the code's text.
+bool glued_enumerator(std::string_view plain) {
+  const auto t = text::trim_start(plain);
+  std::size_t i = 0;
+  while (i < t.size() && i < 10 &&
+         ((t[i] >= '0' && t[i] <= '9') || (t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z')))
+    ++i;
+  if (i < t.size() && i + 1 < t.size() && (t[i] == '.' || t[i] == ')')) return t[i + 1] != ' ';
+  return i == 0 && (t.starts_with('.') || t.starts_with(')'));
+}
+
 // An empty drawn box between a line and the one above it (an answer box
 // under its question): text does not run on across it.
 bool box_between(const TextLine& line, float above_y, const layout::PageBoxes* boxes) {
@@ -2168,6 +2181,20 @@ struct LineWriter {
     }
   }
 
+  // A code line that reads as an item only by its text: its enumerator
+  // stands before no space, or its dash in the code face stands between
+  // code lines, the open block's last a line or a blank line above it (an
+  // item in the code face has its text go on in the text face).
+  bool code_line_not_item(std::size_t li) const {
+    if (!code_line) return false;
+    if (glued_enumerator(plains[li])) return true;
+    const TextLine& line = lines[li];
+    return code_open && !code.empty() && code_last + 1 == li && lines[code_last].page == line.page &&
+           gap > 0 && gap <= 3.0f * largest_size(line) && is_monospace_font(line.items.front().font) &&
+           starts_with_bullet(plains[li]) && li + 1 < lines.size() && lines[li + 1].page == line.page &&
+           is_code_line(lines[li + 1].items);
+  }
+
   // A list item, by its structure role or its marker, or a line that goes
   // on in the open item.
   bool write_list_line(std::size_t li) {
@@ -2180,7 +2207,7 @@ struct LineWriter {
                                                        line.items.front().text.size());
     const bool list_text = !code_seam && is_list_item(plain) &&
                            !(paragraph_open && continues_sentence(lines, li, plain, x, gap, out, body, T)) &&
-                           !in_listing;
+                           !in_listing && !code_line_not_item(li);
     if (role_is(role, "LI") && !list_text && !list_open) {
       end_code();
       close_paragraph();

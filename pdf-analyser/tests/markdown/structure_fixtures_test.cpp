@@ -906,6 +906,33 @@ TEST(StructureFixtures, PrintedCodeKeepsItsChineseComments) {
   }
 }
 
+// Code lines that read as items by their text alone: a letter or dots
+// before a dot with no space after it ("r.Mutex.RLock()", "... 10 ms"),
+// and a listing's own "- " lines between its other lines, after a blank
+// line too. The list after the listing, an item of inline code among
+// them, and the item after a one-line block stay items.
+TEST(StructureFixtures, PrintedCodeLinesThatReadAsItemsStayCode) {
+  const std::vector<std::string> code = {
+      "r.Mutex.RLock()\nnow := time.Now()\nbucket, exists := r.Buckets[now.Unix()]\nr.Mutex.RUnlock()\n",
+      "t1 := time.Now()\n... 10 ms of work\nt2 := time.Now()\nc.Assert(t2.After(t1), Equals, true)\n",
+      "We would like to invite you to be a maintainer.\nYou should spend your time on (in order):\n"
+      "- reviewing pull requests\n- triaging issues\n- opening PRs for wide changes\n"
+      "Thanks for all your work so far!\n",
+      "make release\n"};
+  const std::vector<std::pair<int, std::string>> items = {{0, "add them to the team"},
+                                                          {0, "brew tap the new repository"},
+                                                          {0, "announce it"},
+                                                          {0, "close the issue"}};
+  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-dejavu", "weasyprint-serif",
+                            "weasyprint-dejavu", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/invite.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.code, code) << name << "\n" << md;
+    EXPECT_EQ(s.items, items) << name << "\n" << md;
+  }
+}
+
 // A document set wholly in a typewriter face wraps its own lines: its
 // quoted passages, indented by a step off their lines' cell grid, keep
 // their lines (a print style's hanging indent sets code apart from prose

@@ -39,9 +39,9 @@ body{column-count:2;column-gap:8mm;font-size:10pt} table{font-size:8pt} pre{font
 </style>"""
 TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 # Sources also printed by WeasyPrint, in Noto Serif and in DejaVu Sans.
-WEASY_SOURCES = {"setup", "comments"}
+WEASY_SOURCES = {"setup", "comments", "invite"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
-DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "comments"}
+DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "comments", "invite"}
 # Sources printed by Chromium alone.
 CHROMIUM_SOURCES = {"links", "changesets", "usage"}
 # Sources printed by Chromium alone as a numbered report (pandoc's page
