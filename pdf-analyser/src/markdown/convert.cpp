@@ -60,17 +60,15 @@ bool opens_markdown_item(std::string_view item) {
   return d > 0 && d < 10 && item.size() > d + 1 && (item[d] == '.' || item[d] == ')') && item[d + 1] == ' ';
 }
 
-// An enumerator with no space after it ("r.Mutex.Lock()", "c.Assert(ok)",
-// "... 10 ms"): in a code line every space is a cell of its own, so a
-// marker that stands before none is the code's text.
+// A letter's enumerator with no space after it ("r.Mutex.Lock()",
+// "c.Assert(ok)"), or dots with none before them ("... 10 ms"): in a code
+// line every space is a cell of its own, so a marker that stands before
+// none is the code's text. Numbers ("3.1", "1.5e3") may be a section's.
 bool glued_enumerator(std::string_view plain) {
   const auto t = text::trim_start(plain);
-  std::size_t i = 0;
-  while (i < t.size() && i < 10 &&
-         ((t[i] >= '0' && t[i] <= '9') || (t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z')))
-    ++i;
-  if (i < t.size() && i + 1 < t.size() && (t[i] == '.' || t[i] == ')')) return t[i + 1] != ' ';
-  return i == 0 && (t.starts_with('.') || t.starts_with(')'));
+  if (t.starts_with('.') || t.starts_with(')')) return true;
+  const bool letter = !t.empty() && ((t[0] >= 'a' && t[0] <= 'z') || (t[0] >= 'A' && t[0] <= 'Z'));
+  return letter && t.size() >= 3 && (t[1] == '.' || t[1] == ')') && t[2] != ' ';
 }
 
 // An empty drawn box between a line and the one above it (an answer box
@@ -2186,7 +2184,8 @@ struct LineWriter {
   // code lines, the open block's last a line or a blank line above it (an
   // item in the code face has its text go on in the text face).
   bool code_line_not_item(std::size_t li) const {
-    if (!code_line) return false;
+    // A page all in a typewriter face says nothing of code by its face.
+    if (!code_line || !some_prose) return false;
     if (glued_enumerator(plains[li])) return true;
     const TextLine& line = lines[li];
     return code_open && !code.empty() && code_last + 1 == li && lines[code_last].page == line.page &&
