@@ -61,14 +61,19 @@ bool opens_markdown_item(std::string_view item) {
 }
 
 // A letter's enumerator with no space after it ("r.Mutex.Lock()",
-// "c.Assert(ok)"), or dots with none before them ("... 10 ms"): in a code
-// line every space is a cell of its own, so a marker that stands before
-// none is the code's text. Numbers ("3.1", "1.5e3") may be a section's.
+// "c.Assert(ok)", "(() => {"), or dots with none before them ("... 10
+// ms"): in a code line every space is a cell of its own, so a marker that
+// stands before none is the code's text. Numbers ("3.1", "1.5e3") may be
+// a section's.
 bool glued_enumerator(std::string_view plain) {
   const auto t = text::trim_start(plain);
   if (t.starts_with('.') || t.starts_with(')')) return true;
-  const bool letter = !t.empty() && ((t[0] >= 'a' && t[0] <= 'z') || (t[0] >= 'A' && t[0] <= 'Z'));
-  return letter && t.size() >= 3 && (t[1] == '.' || t[1] == ')') && t[2] != ' ';
+  const auto letter = [&](std::size_t i) {
+    return i < t.size() && ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z'));
+  };
+  if (t.size() >= 3 && t[0] == '(' && t[2] == ')')
+    return !(letter(1) || (t[1] >= '0' && t[1] <= '9')) || (t.size() > 3 && t[3] != ' ');
+  return letter(0) && t.size() >= 3 && (t[1] == '.' || t[1] == ')') && t[2] != ' ';
 }
 
 // An empty drawn box between a line and the one above it (an answer box

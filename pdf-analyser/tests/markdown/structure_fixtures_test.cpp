@@ -908,6 +908,7 @@ TEST(StructureFixtures, PrintedCodeKeepsItsChineseComments) {
 
 // Code lines that read as items by their text alone: a letter or dots
 // before a dot with no space after it ("r.Mutex.RLock()", "... 10 ms"),
+// brackets round no letter ("(() => {"),
 // and a listing's own "- " lines between its other lines, after a blank
 // line too. The list after the listing, an item of inline code among
 // them, and the item after a one-line block stay items.
@@ -915,6 +916,7 @@ TEST(StructureFixtures, PrintedCodeLinesThatReadAsItemsStayCode) {
   const std::vector<std::string> code = {
       "r.Mutex.RLock()\nnow := time.Now()\nbucket, exists := r.Buckets[now.Unix()]\nr.Mutex.RUnlock()\n",
       "t1 := time.Now()\n... 10 ms of work\nt2 := time.Now()\nc.Assert(t2.After(t1), Equals, true)\n",
+      "(() => {\n  let x = (y = 10);\n})();\n",
       "We would like to invite you to be a maintainer.\nYou should spend your time on (in order):\n"
       "- reviewing pull requests\n- triaging issues\n- opening PRs for wide changes\n"
       "Thanks for all your work so far!\n",
