@@ -2185,18 +2185,21 @@ struct LineWriter {
   }
 
   // A code line that reads as an item only by its text: its enumerator
-  // stands before no space, or its dash in the code face stands between
-  // code lines, the open block's last a line or a blank line above it (an
-  // item in the code face has its text go on in the text face).
+  // stands before no space, or its typed dash in the code face stands
+  // between code lines, the open block's last a line or a blank line above
+  // it (an item in the code face has its text go on in the text face; a
+  // bullet glyph or a drawn mark may be a list's, in its text's face).
   bool code_line_not_item(std::size_t li) const {
     // A page all in a typewriter face says nothing of code by its face.
     if (!code_line || !some_prose) return false;
     if (glued_enumerator(plains[li])) return true;
     const TextLine& line = lines[li];
+    const std::string_view start = text::trim_start(plains[li]);
+    const bool typed_dash = start.starts_with("- ") || start.starts_with("* ");
     return code_open && !code.empty() && code_last + 1 == li && lines[code_last].page == line.page &&
            gap > 0 && gap <= 3.0f * largest_size(line) && is_monospace_font(line.items.front().font) &&
-           starts_with_bullet(plains[li]) && li + 1 < lines.size() && lines[li + 1].page == line.page &&
-           is_code_line(lines[li + 1].items);
+           !line.items.front().drawn_mark && typed_dash && li + 1 < lines.size() &&
+           lines[li + 1].page == line.page && is_code_line(lines[li + 1].items);
   }
 
   // A list item, by its structure role or its marker, or a line that goes
