@@ -519,27 +519,28 @@ bool is_code_line_with_cjk(const std::vector<TextItem>& items, float prose_size,
   // A listing's comment in CJK is drawn from a fallback face, but at the
   // listing's size on its baseline; a paragraph's CJK around a code span
   // takes the paragraph's larger size.
-  std::vector<TextItem> code;
   float code_size = 0;
   bool cjk = false;
-  for (const auto& it : items) {
+  std::vector<char> keep(items.size(), 1);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
     const auto t = trim(it.text);
     if (t.empty()) continue;
     if (is_monospace_font(it.font)) {
       if (code_size == 0) code_size = it.font_size;
       if (std::fabs(it.font_size - code_size) > 0.03f * code_size) return false;
-      code.push_back(it);
       continue;
     }
-    if (!is_cjk_run(t)) {
-      code.push_back(it);
-      continue;
-    }
+    if (!is_cjk_run(t)) continue;
     // Only after code-face text on the line, at that text's size.
     if (code_size == 0 || std::fabs(it.font_size - code_size) > 0.03f * code_size) return false;
+    keep[i] = 0;
     cjk = true;
   }
   if (!cjk || !(code_size < 0.95f * prose_size)) return false;
+  std::vector<TextItem> code;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (keep[i]) code.push_back(items[i]);
   return is_code_line(code, in_code_run, spread_font);
 }
 
