@@ -470,8 +470,8 @@ bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::str
 namespace {
 
 // Text of a CJK fallback face: Han, kana, hangul or bopomofo, with the
-// punctuation and spaces such a run carries; Latin letters are the line's
-// own face's.
+// punctuation, spaces and emoji such a run carries; Latin letters are the
+// line's own face's.
 bool is_cjk_run(std::string_view text) {
   bool any = false;
   for (char32_t c : text::code_points(text)) {
@@ -481,6 +481,8 @@ bool is_cjk_run(std::string_view text) {
       continue;
     }
     if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF65) || (c >= 0x2000 && c <= 0x206F))
+      continue;
+    if (u_hasBinaryProperty(u, UCHAR_EXTENDED_PICTOGRAPHIC) || u_hasBinaryProperty(u, UCHAR_EMOJI_COMPONENT))
       continue;
     UErrorCode err = U_ZERO_ERROR;
     const UScriptCode sc = uscript_getScript(u, &err);
@@ -496,10 +498,15 @@ bool is_cjk_run(std::string_view text) {
 }  // namespace
 
 float prose_face_size(const std::vector<TextLine>& lines) {
+  // Lines with no code-face text at all: a listing's comment lines, all
+  // in a fallback face beside the code, may outnumber the prose's.
   std::map<int, std::size_t> chars;  // by tenths of a point
   for (const auto& line : lines) {
+    if (std::any_of(line.items.begin(), line.items.end(),
+                    [](const TextItem& it) { return is_monospace_font(it.font); }))
+      continue;
     for (const auto& it : line.items) {
-      if (is_monospace_font(it.font) || !(it.font_size > 0)) continue;
+      if (!(it.font_size > 0)) continue;
       chars[static_cast<int>(std::lround(it.font_size * 10))] += text::char_count(trim(it.text));
     }
   }

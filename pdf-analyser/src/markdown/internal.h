@@ -41,7 +41,7 @@ bool is_caption(std::string_view text);
 // spread_font: the font of the open code block's letters spread to a pitch.
 bool is_code_line(const std::vector<TextItem>& items, bool in_code_run = false,
                   std::string_view spread_font = {});
-// The size most of the text outside a code face is set at, or 0.
+// The size most of the text on lines with no code face is set at, or 0.
 float prose_face_size(const std::vector<TextLine>& lines);
 // A code line whose CJK text stands in a fallback face at its code's size,
 // below the prose's.
