@@ -2192,7 +2192,9 @@ struct LineWriter {
   bool code_line_not_item(std::size_t li) const {
     // A page all in a typewriter face says nothing of code by its face.
     if (!code_line || !some_prose) return false;
-    if (glued_enumerator(plains[li])) return true;
+    // Right of an open item's marker the line may be its code span's rest.
+    const bool in_item = list_open && item_marker_x && x > *item_marker_x + 0.5f * body;
+    if (glued_enumerator(plains[li])) return !in_item;
     const TextLine& line = lines[li];
     const std::string_view start = text::trim_start(plains[li]);
     const bool typed_dash = start.starts_with("- ") || start.starts_with("* ");
