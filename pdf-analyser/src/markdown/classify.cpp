@@ -1,6 +1,7 @@
 // Small questions about one line: list item, caption, code, leaders,
 // formula fragment, contents heading, roman numeral.
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cmath>
@@ -473,6 +474,90 @@ bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::str
   if (in_code_run && (spaced || (!letters && brackets))) return true;
   if (mono > 0 || in_code_run) mono += urls;
   return 10 * mono >= 9 * total;
+}
+
+namespace {
+
+// Text of a CJK fallback face: Han, kana, hangul or bopomofo, with the
+// punctuation, spaces and emoji such a run carries; Latin letters are the
+// line's own face's.
+bool is_cjk_run(std::string_view text) {
+  bool any = false;
+  for (char32_t c : text::code_points(text)) {
+    const auto u = static_cast<UChar32>(c);
+    if (c < 0x80) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return false;
+      continue;
+    }
+    if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF65) || (c >= 0x2000 && c <= 0x206F))
+      continue;
+    if (u_hasBinaryProperty(u, UCHAR_EXTENDED_PICTOGRAPHIC) || u_hasBinaryProperty(u, UCHAR_EMOJI_COMPONENT))
+      continue;
+    UErrorCode err = U_ZERO_ERROR;
+    const UScriptCode sc = uscript_getScript(u, &err);
+    if (U_FAILURE(err)) return false;
+    if (sc != USCRIPT_HAN && sc != USCRIPT_HIRAGANA && sc != USCRIPT_KATAKANA && sc != USCRIPT_HANGUL &&
+        sc != USCRIPT_BOPOMOFO)
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+float prose_face_size(const std::vector<TextLine>& lines) {
+  // Lines with no code-face text at all: a listing's comment lines, all
+  // in a fallback face beside the code, may outnumber the prose's.
+  std::map<int, std::size_t> chars;  // by tenths of a point
+  for (const auto& line : lines) {
+    if (std::any_of(line.items.begin(), line.items.end(),
+                    [](const TextItem& it) { return is_monospace_font(it.font); }))
+      continue;
+    for (const auto& it : line.items) {
+      if (!(it.font_size > 0)) continue;
+      chars[static_cast<int>(std::lround(it.font_size * 10))] += text::char_count(trim(it.text));
+    }
+  }
+  int best = 0;
+  std::size_t most = 0;
+  for (const auto& [size, n] : chars) {
+    if (n > most) {
+      most = n;
+      best = size;
+    }
+  }
+  return best / 10.0f;
+}
+
+bool is_code_line_with_cjk(const std::vector<TextItem>& items, float prose_size, bool in_code_run,
+                           std::string_view spread_font) {
+  // A listing's comment in CJK is drawn from a fallback face, but at the
+  // listing's size on its baseline; a paragraph's CJK around a code span
+  // takes the paragraph's larger size.
+  float code_size = 0;
+  bool cjk = false;
+  std::vector<char> keep(items.size(), 1);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    const auto t = trim(it.text);
+    if (t.empty()) continue;
+    if (is_monospace_font(it.font)) {
+      if (code_size == 0) code_size = it.font_size;
+      if (std::fabs(it.font_size - code_size) > 0.03f * code_size) return false;
+      continue;
+    }
+    if (!is_cjk_run(t)) continue;
+    // Only after code-face text on the line, at that text's size.
+    if (code_size == 0 || std::fabs(it.font_size - code_size) > 0.03f * code_size) return false;
+    keep[i] = 0;
+    cjk = true;
+  }
+  if (!cjk || !(code_size < 0.95f * prose_size)) return false;
+  std::vector<TextItem> code;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (keep[i]) code.push_back(items[i]);
+  return is_code_line(code, in_code_run, spread_font);
 }
 
 bool has_dot_leaders(std::string_view text) {

@@ -60,6 +60,22 @@ bool opens_markdown_item(std::string_view item) {
   return d > 0 && d < 10 && item.size() > d + 1 && (item[d] == '.' || item[d] == ')') && item[d + 1] == ' ';
 }
 
+// A letter's enumerator with no space after it ("r.Mutex.Lock()",
+// "c.Assert(ok)", "(() => {"), or dots with none before them ("... 10
+// ms"): in a code line every space is a cell of its own, so a marker that
+// stands before none is the code's text. Numbers ("3.1", "1.5e3") may be
+// a section's.
+bool glued_enumerator(std::string_view plain) {
+  const auto t = text::trim_start(plain);
+  if (t.starts_with('.') || t.starts_with(')')) return true;
+  const auto letter = [&](std::size_t i) {
+    return i < t.size() && ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z'));
+  };
+  if (t.size() >= 3 && t[0] == '(' && t[2] == ')')
+    return !(letter(1) || (t[1] >= '0' && t[1] <= '9')) || (t.size() > 3 && t[3] != ' ');
+  return letter(0) && t.size() >= 3 && (t[1] == '.' || t[1] == ')') && t[2] != ' ';
+}
+
 // An empty drawn box between a line and the one above it (an answer box
 // under its question): text does not run on across it.
 bool box_between(const TextLine& line, float above_y, const layout::PageBoxes* boxes) {
@@ -1253,6 +1269,7 @@ struct LineWriter {
   std::vector<std::string> plains;
   BodySizeStats stats;
   float body = 0, T = 0;
+  float prose_size = 0;  // the size most text outside a code face takes
   std::vector<CapLine> cap_lines;
   std::vector<float> H;
   LineFacts facts;
@@ -1346,6 +1363,7 @@ struct LineWriter {
     stats = body_size_stats(lines);
     const float base = options.body_font_size.value_or(stats.body_size);
     body = correct_base_size(lines, base);
+    prose_size = prose_face_size(lines);
     lines = merge_drop_caps(std::move(lines), body, &cap_lines);
     H = heading_font_sizes(lines, body);
     lines = join_continuation_lines(std::move(lines), H, in.roles, body);
@@ -1887,7 +1905,8 @@ struct LineWriter {
     code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
                 (!heading_role && sw.detect_code && !wraps_item &&
                  (code_open || !paragraph_open || introduces_code()) &&
-                 is_code_line(line.items, code_open, code_spread_font));
+                 (is_code_line(line.items, code_open, code_spread_font) ||
+                  is_code_line_with_cjk(line.items, prose_size, code_open, code_spread_font)));
     return true;
   }
 
@@ -2180,6 +2199,26 @@ struct LineWriter {
     }
   }
 
+  // A code line that reads as an item only by its text: its enumerator
+  // stands before no space, or its typed dash in the code face stands
+  // between code lines, the open block's last a line or a blank line above
+  // it (an item in the code face has its text go on in the text face; a
+  // bullet glyph or a drawn mark may be a list's, in its text's face).
+  bool code_line_not_item(std::size_t li) const {
+    // A page all in a typewriter face says nothing of code by its face.
+    if (!code_line || !some_prose) return false;
+    // Right of an open item's marker the line may be its code span's rest.
+    const bool in_item = list_open && item_marker_x && x > *item_marker_x + 0.5f * body;
+    if (glued_enumerator(plains[li])) return !in_item;
+    const TextLine& line = lines[li];
+    const std::string_view start = text::trim_start(plains[li]);
+    const bool typed_dash = start.starts_with("- ") || start.starts_with("* ");
+    return code_open && !code.empty() && code_last + 1 == li && lines[code_last].page == line.page &&
+           gap > 0 && gap <= 3.0f * largest_size(line) && is_monospace_font(line.items.front().font) &&
+           !line.items.front().drawn_mark && typed_dash && li + 1 < lines.size() &&
+           lines[li + 1].page == line.page && is_code_line(lines[li + 1].items);
+  }
+
   // A list item, by its structure role or its marker, or a line that goes
   // on in the open item.
   bool write_list_line(std::size_t li) {
@@ -2192,7 +2231,7 @@ struct LineWriter {
                                                        line.items.front().text.size());
     const bool list_text = !code_seam && is_list_item(plain) &&
                            !(paragraph_open && continues_sentence(lines, li, plain, x, gap, out, body, T)) &&
-                           !in_listing;
+                           !in_listing && !code_line_not_item(li);
     if (role_is(role, "LI") && !list_text && !list_open) {
       end_code();
       close_paragraph();

@@ -41,6 +41,12 @@ bool is_caption(std::string_view text);
 // spread_font: the font of the open code block's letters spread to a pitch.
 bool is_code_line(const std::vector<TextItem>& items, bool in_code_run = false,
                   std::string_view spread_font = {});
+// The size most of the text on lines with no code face is set at, or 0.
+float prose_face_size(const std::vector<TextLine>& lines);
+// A code line whose CJK text stands in a fallback face at its code's size,
+// below the prose's.
+bool is_code_line_with_cjk(const std::vector<TextItem>& items, float prose_size, bool in_code_run = false,
+                           std::string_view spread_font = {});
 // The font of the first item whose letters are spread to a pitch, or "".
 std::string_view spread_font(const std::vector<TextItem>& items);
 // Some item of the line is set in a monospace font.

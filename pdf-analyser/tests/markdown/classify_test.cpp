@@ -120,6 +120,54 @@ TEST(LineTests, CaptionsCodeAndLeaders) {
   EXPECT_FALSE(ends_with_leader_page_number("Chapter .. 12"));
 }
 
+// CJK text from a fallback face counts in a code line when it comes after
+// code-face text at that text's size, below the prose's.
+TEST(LineTests, CodeLinesWithCjkFromAFallbackFace) {
+  const auto run = [](const char* text, float x, float size, bool mono) {
+    auto it = testing::item(text, x, 500);
+    it.font = mono ? "DejaVuSansMono" : "";
+    it.font_size = size;
+    return it;
+  };
+  struct Case {
+    std::vector<TextItem> items;
+    float prose;
+    bool code;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {{run("## ", 60, 9.5f, true), run("\u8FD9\u4E9B\u6307\u4EE4", 77, 9.5f, false)}, 11, true, "comment"},
+      {{run("## ", 60, 9.5f, true), run("\u2705 \u6B63\u786E\uFF1A\u4F7F\u7528", 77, 9.5f, false),
+        run("secrets", 137, 9.5f, true)},
+       11,
+       true,
+       "emoji and CJK between code"},
+      {{run("ONBUILD", 57, 9.5f, true),
+        run("\u662F\u4E00\u4E2A\u7279\u6B8A\u7684\u6307\u4EE4", 100, 11, false)},
+       11,
+       false,
+       "paragraph after a code span"},
+      {{run("\u8BB0\u5F55\u65F6\u95F4", 60, 9.5f, false), run(" x := 1", 100, 9.5f, true)},
+       11,
+       false,
+       "CJK before any code"},
+      {{run("## ", 60, 9.5f, true), run("\u8FD9\u4E9B\u6307\u4EE4", 77, 9.5f, false)},
+       9.5f,
+       false,
+       "code at the prose's size"},
+      {{run("## ", 60, 9.5f, true), run("note \u8FD9\u4E9B", 77, 9.5f, false)},
+       11,
+       false,
+       "Latin in the face"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_code_line_with_cjk(c.items, c.prose), c.code) << c.why;
+  // A listing's comment lines outnumbering the prose leave the prose's size.
+  std::vector<TextLine> lines;
+  for (int i = 0; i < 3; ++i) lines.push_back(TextLine{{cases[0].items}});
+  lines.push_back(TextLine{{run("\u8FD0\u884C", 57, 11, false)}});
+  EXPECT_EQ(prose_face_size(lines), 11.0f);
+}
+
 TEST(LineTests, FormulasNumeralsAndContents) {
   EXPECT_TRUE(looks_like_formula_text("x = 2y (3)"));
   EXPECT_TRUE(looks_like_formula_text("where x denotes"));

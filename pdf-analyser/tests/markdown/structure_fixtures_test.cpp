@@ -877,6 +877,64 @@ TEST(StructureFixtures, PrintedCodeKeepsTheSpacesBesideEmoji) {
   }
 }
 
+// Listings whose comments are in Chinese, which Chromium and WeasyPrint draw
+// from a fallback face at the listing's size: the comment lines stay in
+// their blocks. Chinese paragraphs with inline code spans, after a block or
+// not, stay paragraphs (their Chinese takes the paragraph's larger size).
+TEST(StructureFixtures, PrintedCodeKeepsItsChineseComments) {
+  const std::vector<std::string> code = {
+      "FROM node:22-alpine\nWORKDIR /app\n## "
+      "\u8FD9\u4E9B\u6307\u4EE4\u5C06\u5728\u5B50\u955C\u50CF\u6784\u5EFA"
+      "\u65F6\u6267\u884C\nONBUILD COPY package*.json ./\nONBUILD RUN npm install\nCMD [\"npm\", "
+      "\"start\"]\n",
+      "// \u8BB0\u5F55\u5F00\u59CB\u65F6\u95F4\nstart := time.Now()\nlog.Printf(\"done\") // \u5B8C\u6210\n",
+      "# \u7AEF\u53E3\nport: 8080\n"};
+  const std::vector<std::string> prose = {
+      "ONBUILD \u662F\u4E00\u4E2A\u7279\u6B8A\u7684\u6307\u4EE4\uFF0C\u5B83\u540E\u9762\u8DDF\u7684\u662F"
+      "\u5176\u5B83\u6307\u4EE4\uFF08\u5982 RUN\u3001COPY \u7B49\uFF09\u3002",
+      "\u5728 config.yaml \u4E2D\u8BBE\u7F6E\u7AEF\u53E3 8080 \u548C\u4E3B\u673A\u540D demo\uFF0C\u7136\u540E"
+      "\u91CD\u65B0\u542F\u52A8\u670D\u52A1\u3002"};
+  for (const char* print :
+       {"chromium-serif", "chromium-sans", "chromium-dejavu", "weasyprint-serif", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/comments.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_GE(s.code.size(), code.size()) << name << "\n" << md;
+    for (std::size_t i = 0; i < code.size(); ++i) EXPECT_EQ(s.code[i], code[i]) << name << "\n" << md;
+    for (const auto& p : prose) EXPECT_TRUE(has(s.paragraphs, p)) << name << ": " << p << "\n" << md;
+    EXPECT_EQ(s.headings.size(), 4u) << name << "\n" << md;
+  }
+}
+
+// Code lines that read as items by their text alone: a letter or dots
+// before a dot with no space after it ("r.Mutex.RLock()", "... 10 ms"),
+// brackets round no letter ("(() => {"),
+// and a listing's own "- " lines between its other lines, after a blank
+// line too. The list after the listing, an item of inline code among
+// them, and the item after a one-line block stay items.
+TEST(StructureFixtures, PrintedCodeLinesThatReadAsItemsStayCode) {
+  const std::vector<std::string> code = {
+      "r.Mutex.RLock()\nnow := time.Now()\nbucket, exists := r.Buckets[now.Unix()]\nr.Mutex.RUnlock()\n",
+      "t1 := time.Now()\n... 10 ms of work\nt2 := time.Now()\nc.Assert(t2.After(t1), Equals, true)\n",
+      "(() => {\n  let x = (y = 10);\n})();\n",
+      "We would like to invite you to be a maintainer.\nYou should spend your time on (in order):\n"
+      "- reviewing pull requests\n- triaging issues\n- opening PRs for wide changes\n"
+      "Thanks for all your work so far!\n",
+      "make release\n"};
+  const std::vector<std::pair<int, std::string>> items = {{0, "add them to the team"},
+                                                          {0, "brew tap the new repository"},
+                                                          {0, "announce it"},
+                                                          {0, "close the issue"}};
+  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-dejavu", "weasyprint-serif",
+                            "weasyprint-dejavu", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/invite.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.code, code) << name << "\n" << md;
+    EXPECT_EQ(s.items, items) << name << "\n" << md;
+  }
+}
+
 // A document set wholly in a typewriter face wraps its own lines: its
 // quoted passages, indented by a step off their lines' cell grid, keep
 // their lines (a print style's hanging indent sets code apart from prose
