@@ -201,9 +201,16 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     while (e < items.size() && !(std::fabs(items[e].y - items[e - 1].y) > kJump)) ++e;
     return e;
   };
+  // The stream rises back up more than a line from text into a listing: a
+  // listing painted late may stand closer than a jump above the row it
+  // follows in the stream (a one-line listing under a short heading).
+  const auto rises_into_listing = [&](std::size_t i) {
+    return items[i].y - items[i - 1].y > 1.5f * std::max(items[i].font_size, items[i - 1].font_size) &&
+           !monospace_run(items[i - 1]) && monospace_run(items[i]) && monospace_block(items, i, next_block(i));
+  };
   std::size_t begin = 0;
   for (std::size_t i = 1; i <= items.size(); ++i) {
-    if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump)) continue;
+    if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump) && !rises_into_listing(i)) continue;
     float top = -kInf, bottom = kInf;
     for (std::size_t k = begin; k < i; ++k) {
       top = std::max(top, items[k].y);
@@ -235,10 +242,12 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     };
     const float indent = 1.5f * items[begin].font_size;
     // The lines on either side start at the block's left edge, or further
-    // in by a list's indent (a listing set after an item's last line).
+    // in by a list's indent (a listing set after an item's last line), or
+    // further out by as much (an item's marker left of a listing under it,
+    // a listing whose lines all open with spaces).
     const auto aligned = [&](std::size_t k) {
       const float d = line_start(k) - left;
-      return d >= -indent && d <= 3.0f * indent;
+      return std::fabs(d) <= 3.0f * indent;
     };
     std::size_t above = at;
     while (above > 0 && astray[above - 1]) --above;
