@@ -201,6 +201,23 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     while (e < items.size() && !(std::fabs(items[e].y - items[e - 1].y) > kJump)) ++e;
     return e;
   };
+  // A row that reads on under a listing above it: set larger than the
+  // listing and standing within a few of its lines under the listing's
+  // bottom. A running foot is set smaller than the text and apart from it.
+  const auto reads_under = [](const TextItem& row, float listing_bottom, float listing_size) {
+    return row.font_size > 1.05f * listing_size && listing_bottom - row.y <= 3.0f * row.font_size;
+  };
+  // The single row [b, e) is followed by a listing it reads on under.
+  const auto opens_under_listing = [&](std::size_t b, std::size_t e) {
+    if (e >= items.size()) return false;
+    const std::size_t end = next_block(e);
+    if (!monospace_block(items, e, end)) return false;
+    float bottom = kInf;
+    for (std::size_t k = e; k < end; ++k) bottom = std::min(bottom, items[k].y);
+    for (std::size_t k = b; k < e; ++k)
+      if (!reads_under(items[k], bottom, items[e].font_size)) return false;
+    return true;
+  };
   // The stream rises back up more than a line from text into a listing: a
   // listing painted late may stand closer than a jump above the row it
   // follows in the stream (a one-line listing under a short heading).
@@ -253,8 +270,10 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     while (above > 0 && astray[above - 1]) --above;
     // At the top of the page (a listing going on from the page before,
     // painted after the page's own text) only the lines below tell; a
-    // single row below needs a line above too.
-    clear = clear && code && (lines_below || above > 0) && (above == 0 || aligned(above - 1)) && aligned(at);
+    // single row below needs a line above too, or to read on under it.
+    clear = clear && code &&
+            (lines_below || above > 0 || reads_under(out[at], bottom, items[begin].font_size)) &&
+            (above == 0 || aligned(above - 1)) && aligned(at);
     const auto first = items.begin() + static_cast<std::ptrdiff_t>(begin);
     const auto last = items.begin() + static_cast<std::ptrdiff_t>(i);
     const auto where = clear ? static_cast<std::ptrdiff_t>(at) : static_cast<std::ptrdiff_t>(out.size());
@@ -270,7 +289,8 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     opening = opening && row;
     opening_rows += opening;
     const bool foot = opening && i < items.size() && items[i].y > items[i - 1].y &&
-                      !(opening_rows > 2 && monospace_block(items, i, next_block(i)));
+                      !(opening_rows > 2 && monospace_block(items, i, next_block(i))) &&
+                      !opens_under_listing(begin, i);
     astray.insert(astray.begin() + where, i - begin, static_cast<char>((!clear && up) || foot));
     begin = i;
   }
