@@ -186,7 +186,7 @@ bool monospace_block(const std::vector<TextItem>& items, std::size_t begin, std:
 // block of monospace lines is read at its height. Blocks beside text
 // painted before (a column, a table's column) find no such white and keep
 // their order; other blocks keep the stream's order too.
-void set_late_blocks_in_place(std::vector<TextItem>& items) {
+void set_late_blocks_in_place(std::vector<TextItem>& items, bool rtl) {
   constexpr float kJump = 50.0f;  // pt between stream neighbours that parts two blocks
   std::vector<TextItem> out;
   out.reserve(items.size());
@@ -223,11 +223,13 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
   // follows in the stream (a one-line listing under a short heading).
   const auto rises_into_listing = [&](std::size_t i) {
     return items[i].y - items[i - 1].y > 1.5f * std::max(items[i].font_size, items[i - 1].font_size) &&
-           !monospace_run(items[i - 1]) && monospace_run(items[i]) && monospace_block(items, i, next_block(i));
+           !monospace_run(items[i - 1]) && monospace_run(items[i]) &&
+           monospace_block(items, i, next_block(i));
   };
   std::size_t begin = 0;
   for (std::size_t i = 1; i <= items.size(); ++i) {
-    if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump) && !rises_into_listing(i)) continue;
+    if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump) && !rises_into_listing(i))
+      continue;
     float top = -kInf, bottom = kInf;
     for (std::size_t k = begin; k < i; ++k) {
       top = std::max(top, items[k].y);
@@ -261,10 +263,11 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     // The lines on either side start at the block's left edge, or further
     // in by a list's indent (a listing set after an item's last line), or
     // further out by as much (an item's marker left of a listing under it,
-    // a listing whose lines all open with spaces).
+    // a listing whose lines all open with spaces). A right-to-left page's
+    // lines start at their right, so there their left edge tells no marker.
     const auto aligned = [&](std::size_t k) {
       const float d = line_start(k) - left;
-      return std::fabs(d) <= 3.0f * indent;
+      return d >= (rtl ? -indent : -3.0f * indent) && d <= 3.0f * indent;
     };
     std::size_t above = at;
     while (above > 0 && astray[above - 1]) --above;
@@ -745,7 +748,7 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
     const bool turned = std::any_of(items.begin(), items.end(), [](const TextItem& it) {
       return it.rotation != 0 || !std::isfinite(it.y);
     });
-    if (!turned) set_late_blocks_in_place(items);
+    if (!turned) set_late_blocks_in_place(items, rtl);
     std::size_t up = 0, down = 0;
     for (std::size_t i = 1; i < items.size(); ++i) {
       const float d = items[i].y - items[i - 1].y;

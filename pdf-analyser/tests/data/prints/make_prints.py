@@ -41,9 +41,9 @@ TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 # Sources also printed by WeasyPrint, in Noto Serif and in DejaVu Sans.
 WEASY_SOURCES = {"setup"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
-DEJAVU_SOURCES = {"commands", "links", "changesets", "usage"}
+DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "install", "walkthrough"}
 # Sources printed by Chromium alone.
-CHROMIUM_SOURCES = {"links", "changesets", "usage"}
+CHROMIUM_SOURCES = {"links", "changesets", "usage", "install", "walkthrough"}
 # Sources printed by Chromium alone as a numbered report (pandoc's page
 # background, numbers from counters before each heading, a running head), in
 # three faces: NAME.chromium-report-{serif,sans,dejavu}.pdf.
