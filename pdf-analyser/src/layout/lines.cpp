@@ -204,8 +204,9 @@ void set_late_blocks_in_place(std::vector<TextItem>& items, bool rtl) {
   // A row that reads on under a listing above it: set larger than the
   // listing and standing within a few of its lines under the listing's
   // bottom. A running foot is set smaller than the text and apart from it.
-  const auto reads_under = [](const TextItem& row, float listing_bottom, float listing_size) {
-    return row.font_size > 1.05f * listing_size && listing_bottom - row.y <= 3.0f * row.font_size;
+  // Not on a right-to-left page, whose rows and listings start at their right.
+  const auto reads_under = [rtl](const TextItem& row, float listing_bottom, float listing_size) {
+    return !rtl && row.font_size > 1.05f * listing_size && listing_bottom - row.y <= 3.0f * row.font_size;
   };
   // The single row [b, e) is followed by a listing it reads on under.
   const auto opens_under_listing = [&](std::size_t b, std::size_t e) {
