@@ -228,6 +228,7 @@ void set_late_blocks_in_place(std::vector<TextItem>& items, bool rtl) {
            monospace_block(items, i, next_block(i));
   };
   std::size_t begin = 0;
+  bool set_aside = false;  // a block the stream jumped up into stayed at the end
   for (std::size_t i = 1; i <= items.size(); ++i) {
     if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump) && !rises_into_listing(i))
       continue;
@@ -265,10 +266,11 @@ void set_late_blocks_in_place(std::vector<TextItem>& items, bool rtl) {
     // in by a list's indent (a listing set after an item's last line), or
     // further out by as much (an item's marker left of a listing under it,
     // a listing whose lines all open with spaces). A right-to-left page's
-    // lines start at their right, so there their left edge tells no marker.
+    // lines start at their right, so there their left edge tells no marker;
+    // after a block was set aside the white around lines is not all told.
     const auto aligned = [&](std::size_t k) {
       const float d = line_start(k) - left;
-      return d >= (rtl ? -indent : -3.0f * indent) && d <= 3.0f * indent;
+      return d >= (rtl || set_aside ? -indent : -3.0f * indent) && d <= 3.0f * indent;
     };
     std::size_t above = at;
     while (above > 0 && astray[above - 1]) --above;
@@ -295,6 +297,7 @@ void set_late_blocks_in_place(std::vector<TextItem>& items, bool rtl) {
     const bool foot = opening && i < items.size() && items[i].y > items[i - 1].y &&
                       !(opening_rows > 2 && monospace_block(items, i, next_block(i))) &&
                       !opens_under_listing(begin, i);
+    set_aside = set_aside || (!clear && up);
     astray.insert(astray.begin() + where, i - begin, static_cast<char>((!clear && up) || foot));
     begin = i;
   }
