@@ -201,9 +201,37 @@ void set_late_blocks_in_place(std::vector<TextItem>& items, bool rtl) {
     while (e < items.size() && !(std::fabs(items[e].y - items[e - 1].y) > kJump)) ++e;
     return e;
   };
+  // A row that reads on under a listing above it: set larger than the
+  // listing and standing within a few of its lines under the listing's
+  // bottom. A running foot is set smaller than the text and apart from it.
+  // Not on a right-to-left page, whose rows and listings start at their right.
+  const auto reads_under = [rtl](const TextItem& row, float listing_bottom, float listing_size) {
+    return !rtl && row.font_size > 1.05f * listing_size && listing_bottom - row.y <= 3.0f * row.font_size;
+  };
+  // The single row [b, e) is followed by a listing it reads on under.
+  const auto opens_under_listing = [&](std::size_t b, std::size_t e) {
+    if (e >= items.size()) return false;
+    const std::size_t end = next_block(e);
+    if (!monospace_block(items, e, end)) return false;
+    float bottom = kInf;
+    for (std::size_t k = e; k < end; ++k) bottom = std::min(bottom, items[k].y);
+    for (std::size_t k = b; k < e; ++k)
+      if (!reads_under(items[k], bottom, items[e].font_size)) return false;
+    return true;
+  };
+  // The stream rises back up more than a line from text into a listing: a
+  // listing painted late may stand closer than a jump above the row it
+  // follows in the stream (a one-line listing under a short heading).
+  const auto rises_into_listing = [&](std::size_t i) {
+    return items[i].y - items[i - 1].y > 1.5f * std::max(items[i].font_size, items[i - 1].font_size) &&
+           !monospace_run(items[i - 1]) && monospace_run(items[i]) &&
+           monospace_block(items, i, next_block(i));
+  };
   std::size_t begin = 0;
+  bool set_aside = false;  // a block the stream jumped up into stayed at the end
   for (std::size_t i = 1; i <= items.size(); ++i) {
-    if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump)) continue;
+    if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump) && !rises_into_listing(i))
+      continue;
     float top = -kInf, bottom = kInf;
     for (std::size_t k = begin; k < i; ++k) {
       top = std::max(top, items[k].y);
@@ -235,21 +263,26 @@ void set_late_blocks_in_place(std::vector<TextItem>& items, bool rtl) {
     };
     const float indent = 1.5f * items[begin].font_size;
     // The lines on either side start at the block's left edge, or further
-    // in by a list's indent (a listing set after an item's last line). A
-    // listing whose every line opens with spaces starts its text that many
+    // in by a list's indent (a listing set after an item's last line), or
+    // further out by as much (an item's marker left of a listing under it).
+    // A listing whose every line opens with spaces starts its text that many
     // cells in: up to four cells of its face are its own indent. Lines set
-    // from the right have no common left edge to measure that against.
+    // from the right have no common left edge to measure that against; after
+    // a block was set aside the white around lines is not all told.
     const float cells = code && !rtl ? 4.0f * 0.6f * items[begin].font_size : 0.0f;
+    const float outward = rtl || set_aside ? 0.0f : 2.0f * indent;
     const auto aligned = [&](std::size_t k) {
       const float d = line_start(k) - left;
-      return d >= -indent - cells && d <= 3.0f * indent;
+      return d >= -indent - std::max(cells, outward) && d <= 3.0f * indent;
     };
     std::size_t above = at;
     while (above > 0 && astray[above - 1]) --above;
     // At the top of the page (a listing going on from the page before,
     // painted after the page's own text) only the lines below tell; a
-    // single row below needs a line above too.
-    clear = clear && code && (lines_below || above > 0) && (above == 0 || aligned(above - 1)) && aligned(at);
+    // single row below needs a line above too, or to read on under it.
+    clear = clear && code &&
+            (lines_below || above > 0 || reads_under(out[at], bottom, items[begin].font_size)) &&
+            (above == 0 || aligned(above - 1)) && aligned(at);
     const auto first = items.begin() + static_cast<std::ptrdiff_t>(begin);
     const auto last = items.begin() + static_cast<std::ptrdiff_t>(i);
     const auto where = clear ? static_cast<std::ptrdiff_t>(at) : static_cast<std::ptrdiff_t>(out.size());
@@ -265,7 +298,9 @@ void set_late_blocks_in_place(std::vector<TextItem>& items, bool rtl) {
     opening = opening && row;
     opening_rows += opening;
     const bool foot = opening && i < items.size() && items[i].y > items[i - 1].y &&
-                      !(opening_rows > 2 && monospace_block(items, i, next_block(i)));
+                      !(opening_rows > 2 && monospace_block(items, i, next_block(i))) &&
+                      !opens_under_listing(begin, i);
+    set_aside = set_aside || (!clear && up);
     astray.insert(astray.begin() + where, i - begin, static_cast<char>((!clear && up) || foot));
     begin = i;
   }

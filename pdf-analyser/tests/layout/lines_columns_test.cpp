@@ -217,6 +217,39 @@ TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
        {item("Head", 57, 730), item("Para", 57, 650), item("More", 57, 560), item("End", 57, 540)},
        {mono("inset()", 110, 610), mono("more()", 110, 597)},
        {"Head", "Para", "More", "End", "...", "inset()", "more()"}},
+      {"under list items' markers",
+       {item("Steps", 57, 730), item("\u2022", 63, 650), item("Add it:", 75, 650), item("\u2022", 63, 594),
+        item("Import it:", 75, 594), item("\u2022", 63, 538), item("Run it:", 75, 538)},
+       {sized("npm i it", 78, 622, 8.5f, true), sized("import it", 78, 566, 8.5f, true)},
+       {"Steps", "\u2022|Add it:", "npm i it", "\u2022|Import it:", "import it", "\u2022|Run it:", "..."}},
+      {"set right of the lines around it",
+       prose,
+       {mono("aside()", 110, 600), mono("more()", 110, 587)},
+       {"Title", "Setup", "Start it", "Then", "End", "...", "aside()", "more()"}},
+      {"one line less than a jump above the last row",
+       {item("Title", 57, 730), item("Installation", 57, 650), item("Usage", 57, 570)},
+       {mono("npm i it", 60, 614), mono("const a", 60, 540), mono("run(a)", 60, 527)},
+       {"Title", "Installation", "npm i it", "Usage", "const a", "run(a)"}},
+      {"a code cell beside a wrapped cell",
+       {item("Title", 57, 730), item("Name", 57, 650), item("does a thing", 57, 638),
+        item("over lines", 57, 626), mono("call()", 300, 650), item("Next", 57, 560)},
+       {},
+       {"Title", "Name", "does a thing", "over lines", "call()", "Next"}},
+      {"a row under a listing going on from the page before",
+       {sized("Reads on.", 57, 640, 11, false)},
+       {sized("{", 60, 703, 8.5f, true), sized("a: 1", 60, 690, 8.5f, true),
+        sized("b: 2", 60, 677, 8.5f, true), sized("}", 60, 664, 8.5f, true)},
+       {"{", "a: 1", "b: 2", "}", "Reads on."}},
+      {"a foot set smaller right under a listing",
+       {sized("Page 2 of 3", 280, 40, 9, false)},
+       {sized("run()", 60, 101, 9.5f, true), sized("wait()", 60, 88, 9.5f, true),
+        sized("stop()", 60, 75, 9.5f, true), sized("end()", 60, 62, 9.5f, true)},
+       {"Page 2 of 3", "run()", "wait()", "stop()", "end()"}},
+      {"a foot set larger far under a listing",
+       {sized("Printed in 2024", 57, 40, 11, false)},
+       {sized("run()", 60, 300, 9.5f, true), sized("wait()", 60, 287, 9.5f, true),
+        sized("stop()", 60, 274, 9.5f, true), sized("end()", 60, 261, 9.5f, true)},
+       {"Printed in 2024", "run()", "wait()", "stop()", "end()"}},
   };
   const std::vector<std::string> closing = {"Close 0", "Close 1", "Close 2", "Close 3", "Close 4"};
   for (const auto& c : cases) {
@@ -236,6 +269,13 @@ TEST(GroupSingleColumn, LateListingsReadInTheirWhite) {
     }
     EXPECT_EQ(texts(group_single_column(items, false, 0)), want) << c.name;
   }
+  // A right-to-left page's lines start at their right: a left edge further
+  // out than a listing tells no list marker there.
+  std::vector<TextItem> page = {item("\u05D0", 57, 730), item("\u05D1", 57, 650), item("\u05D2", 57, 594)};
+  for (std::size_t k = 0; k < closing.size(); ++k)
+    page.push_back(item("\u05D3", 57, 160.0f - 15.0f * static_cast<float>(k)));
+  page.push_back(sized("npm i it", 78, 622, 8.5f, true));
+  EXPECT_EQ(texts(group_single_column(page, true, 0)).back(), "npm i it");
 }
 
 // A page's header of side-by-side blocks, each on its own pitch, reads block

@@ -1439,6 +1439,34 @@ TEST(StructureFixtures, PrintedIndentedListingsReadInPlace) {
   }
 }
 
+// Listings painted after the page's text read in place: one under each
+// numbered step, set in from the step's number, and a one-line listing that
+// stands less than a jump above the heading the stream last painted.
+TEST(StructureFixtures, PrintedListingsReadUnderTheirStepsAndHeadings) {
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    std::string name = fmt::format("prints/walkthrough.chromium-{}.pdf", print);
+    std::string md = convert_print(name);
+    Structure s = read_back(md);
+    ASSERT_EQ(s.code.size(), 3u) << name << "\n" << md;
+    std::size_t at = 0;
+    for (const char* part :
+         {"1. Add a steps file", "touch steps.js", "2. Import the runner", "import { step }",
+          "3. Run the first step", "step('build')", "4. Check the output folder", "Each step waits"}) {
+      const std::size_t next = md.find(part, at);
+      EXPECT_NE(next, std::string::npos) << name << ": " << part << "\n" << md;
+      at = next == std::string::npos ? at : next;
+    }
+    name = fmt::format("prints/install.chromium-{}.pdf", print);
+    md = convert_print(name);
+    s = read_back(md);
+    ASSERT_EQ(s.code.size(), 2u) << name << "\n" << md;
+    EXPECT_EQ(s.code[0], "npm install size-probe --save\n") << name;
+    EXPECT_LT(md.find("Installation"), md.find("npm install")) << name << "\n" << md;
+    EXPECT_LT(md.find("npm install"), md.find("Usage")) << name << "\n" << md;
+    EXPECT_LT(md.find("Usage"), md.find("const sizeProbe")) << name << "\n" << md;
+  }
+}
+
 // A numbered report sets each heading's number at a tab of its own, over a
 // page-wide background: the number and its title are a heading, the list
 // under it a list. The table under the last heading stays.
