@@ -147,28 +147,25 @@ def chromium_code_faces(src, name, tmp, style):
              f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-2col-{key}.pdf", html])
 
 
-def libreoffice(src, name, tmp):
-    plain = os.path.join(tmp, f"{name}.docx")
-    run(["pandoc", "-f", "gfm", "-t", "docx", src, "-o", plain])
-    serif = os.path.join(tmp, "serif", f"{name}.docx")
-    os.makedirs(os.path.dirname(serif), exist_ok=True)
+def refaced(plain, name, tmp, folder, face):
+    """A copy of the DOCX whose text styles (not the code ones) are set in face."""
+    out = os.path.join(tmp, folder, f"{name}.docx")
+    os.makedirs(os.path.dirname(out), exist_ok=True)
     d = docx.Document(plain)
     for style in d.styles:
         code = style.name in ("Source Code", "Verbatim Char") or style.name.endswith("Tok")
         if getattr(style, "font", None) is not None and not code:
-            style.font.name = "DejaVu Serif"
-    d.save(serif)
-    prints = [(plain, "libreoffice"), (serif, "libreoffice-serif")]
+            style.font.name = face
+    d.save(out)
+    return out
+
+
+def libreoffice(src, name, tmp):
+    plain = os.path.join(tmp, f"{name}.docx")
+    run(["pandoc", "-f", "gfm", "-t", "docx", src, "-o", plain])
+    prints = [(plain, "libreoffice"), (refaced(plain, name, tmp, "serif", "DejaVu Serif"), "libreoffice-serif")]
     if name in LIBREOFFICE_SOURCES:
-        third = os.path.join(tmp, "liberation", f"{name}.docx")
-        os.makedirs(os.path.dirname(third), exist_ok=True)
-        d = docx.Document(plain)
-        for style in d.styles:
-            code = style.name in ("Source Code", "Verbatim Char") or style.name.endswith("Tok")
-            if getattr(style, "font", None) is not None and not code:
-                style.font.name = "Liberation Serif"
-        d.save(third)
-        prints.append((third, "libreoffice-liberation"))
+        prints.append((refaced(plain, name, tmp, "liberation", "Liberation Serif"), "libreoffice-liberation"))
     if name in MONO_SOURCES:
         mono = os.path.join(tmp, "mono", f"{name}.docx")
         os.makedirs(os.path.dirname(mono), exist_ok=True)
