@@ -5,6 +5,13 @@ set(OSTREL_WARNINGS -Wall -Wextra -Werror)
 # The fontconfig configuration that tests run under: the bootstrap's fonts only.
 set(OSTREL_TEST_FONTCONFIG ${CMAKE_CURRENT_LIST_DIR}/../scripts/fonts/fonts.conf)
 cmake_path(NORMAL_PATH OSTREL_TEST_FONTCONFIG)
+# What every test runs under in the sanitizer build. The leak check does not
+# follow the runtime's own record of each thread's dynamic TLS: on this
+# platform that record can hold a stale range for a pool thread, and the scan
+# then crashes at exit (now and then, under load). glibc keeps those blocks
+# on the heap, reachable from each thread's own TLS, so nothing goes unseen.
+set(OSTREL_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/test_fontconfig.cpp.in ${CMAKE_BINARY_DIR}/test_fontconfig.cpp @ONLY)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # libstdc++ 12 hides <expected> unless concepts report C++20 level; clang 16
@@ -84,7 +91,7 @@ function(ostrel_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};FONTCONFIG_FILE=${OSTREL_TEST_FONTCONFIG};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};FONTCONFIG_FILE=${OSTREL_TEST_FONTCONFIG};${OSTREL_SANITIZER_ENV}")
 endfunction()
 
 # ostrel_benchmark(name SOURCES ... DEPS ...) - a Google Benchmark program under bench/.
