@@ -146,6 +146,24 @@ bool continues_cell_above(const CellRows& cells) {
   return false;
 }
 
+// A line drawn through struck-through text decorates it; it rules off no row.
+bool strikes_text(const SegmentLine& s, const std::vector<TextItem>& items,
+                  const std::vector<std::size_t>& struck) {
+  const float y = 0.5f * (s.y0 + s.y1), x0 = std::min(s.x0, s.x1), x1 = std::max(s.x0, s.x1);
+  float lo = INFINITY, hi = -INFINITY, size = 0;
+  for (std::size_t i : struck) {
+    const TextItem& it = items[i];
+    const float base = it.y - it.script_offset;
+    if (y < base + 0.1f * it.font_size || y > base + 0.6f * it.font_size) continue;
+    if (right_of(it) < x0 - 1.0f || it.x > x1 + 1.0f) continue;
+    lo = std::min(lo, it.x);
+    hi = std::max(hi, right_of(it));
+    size = std::max(size, it.font_size);
+  }
+  const float m = std::max(0.75f * size, 4.0f);
+  return size > 0 && x0 >= lo - m && x1 <= hi + m;
+}
+
 std::size_t column_of(const std::vector<Corridor>& corridors, const TextItem& it) {
   std::size_t c = 0;
   while (c < corridors.size() && it.x >= corridors[c].hi - 0.01f) ++c;
@@ -157,12 +175,17 @@ class Finder {
   Finder(const std::vector<TextItem>& items, const std::vector<SegmentLine>& segs, std::uint32_t page,
          bool bold = false)
       : items_(items) {
+    std::vector<std::size_t> struck;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].strikethrough && usable(items[i], page)) struck.push_back(i);
+    }
     for (std::size_t i = 0; i < segs.size(); ++i) {
       const auto& s = segs[i];
       if (s.page != page) continue;
       const float dx = std::fabs(s.x1 - s.x0), dy = std::fabs(s.y1 - s.y0);
       if (!std::isfinite(dx) || !std::isfinite(dy)) continue;
       if (dy <= 0.5f && dx >= 40.0f) {
+        if (!struck.empty() && strikes_text(s, items, struck)) continue;
         rules_.push_back({0.5f * (s.y0 + s.y1), std::min(s.x0, s.x1), std::max(s.x0, s.x1), i});
       } else if (dx <= 0.5f && dy >= 8.0f) {
         verticals_.push_back(s);

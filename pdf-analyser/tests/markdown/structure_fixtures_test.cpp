@@ -1414,6 +1414,27 @@ TEST(StructureFixtures, WriterReleaseNumberHeadingsStayHeadings) {
   }
 }
 
+// Writer draws a strike-through as a line across the words. Inside a table
+// ruled only under its header, that line rules off no row: the table keeps
+// all its rows. Struck words in the paragraph under it stay struck there.
+TEST(StructureFixtures, WriterStruckCellsKeepTheirTable) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-liberation"}) {
+    const std::string name = fmt::format("prints/struck.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = s.tables[0];
+    ASSERT_EQ(t.size(), 11u) << name << "\n" << md;
+    EXPECT_EQ(t[0], (std::vector<std::string>{"Identifier", "Description"})) << name;
+    EXPECT_EQ(t[3], (std::vector<std::string>{"strikethrough", "Strikethrough text"})) << name;
+    EXPECT_EQ(t[6], (std::vector<std::string>{"underline", "Removed in version 2"})) << name;
+    EXPECT_EQ(t[10], (std::vector<std::string>{"hr", "Horizontal rule"})) << name;
+    ASSERT_FALSE(s.paragraphs.empty()) << name;
+    EXPECT_TRUE(s.paragraphs.back().starts_with("The dark prop is gone")) << name << "\n" << md;
+    EXPECT_NE(md.find("<s>compact</s>"), std::string::npos) << name << "\n" << md;
+  }
+}
+
 // Listings painted after the page's text whose every line opens with
 // spaces start their text that many cells in from the lines around them:
 // each still reads under the line that leads into it.

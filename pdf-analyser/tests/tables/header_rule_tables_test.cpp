@@ -144,6 +144,27 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
          p.lines.push_back({67, 714, 460, 714, 1});
        },
        {}},
+      // Writer draws a strike-through as a line across the words.
+      {"a line through a struck cell's words rules off no row",
+       [](Page& p) {
+         p.items[5] = item("two", 200, 660, 45, 12);
+         p.items[5].strikethrough = true;
+         p.lines.push_back({200, 664, 245, 664, 1});
+       },
+       kPlain},
+      {"the same line through words not struck through rules off a row",
+       [](Page& p) {
+         p.items[5] = item("two", 200, 660, 45, 12);
+         p.lines.push_back({200, 664, 245, 664, 1});
+       },
+       {}},
+      {"a rule between rows under struck words still rules them off",
+       [](Page& p) {
+         p.items[5] = item("two", 200, 660, 45, 12);
+         p.items[5].strikethrough = true;
+         p.lines.push_back({67, 671, 460, 671, 1});
+       },
+       {}},
       {"a vertical rule through the table draws a grid",
        [](Page& p) {
          p.lines.push_back({190, 650, 190, 712, 1});
