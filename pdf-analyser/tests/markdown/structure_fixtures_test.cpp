@@ -1139,6 +1139,22 @@ TEST(StructureFixtures, TwoColumnListingAtAColumnHead) {
   }
 }
 
+// A page whose left column is a listing's indented body, under one
+// outdented closing brace, is still two columns: the indent is no white run
+// between columns, and no line reads on into the listing beside it.
+TEST(StructureFixtures, TwoColumnListingsIndentedUnderABrace) {
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string md = convert_print(fmt::format("prints/visitor.chromium-2col-{}.pdf", face));
+    const Structure s = read_back(md);
+    std::string code;
+    for (const auto& c : s.code) code += c;
+    for (const char* line :
+         {"readonly index: number | undefined;\n", "readonly context: VisitorContext;\n};\n",
+          "export type VisitorContext = {\n", "inMathMode?: boolean;\n", "hasMathModeAncestor?: boolean;\n"})
+      EXPECT_NE(code.find(line), std::string::npos) << face << ": " << line << "\n" << md;
+  }
+}
+
 // A browser paints the space at which it wraps a line of a listing: a
 // line that ends in one and whose next word would not have fitted goes on
 // below, and so does one broken after a hyphen inside a word; a line that
