@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "layout/layout.h"
 #include "layout/stacks.h"
@@ -585,6 +586,34 @@ std::vector<TextItem> without_edge_folios(const std::vector<TextItem>& items) {
   return out;
 }
 
+// A white run down one side of a gutter that no line crosses: a third
+// column, a form's boxes, a grid of figures (`side` sorted by x). A
+// listing's indent is none: the lines on either side of it are set in a
+// monospace face and none stands level with a line across it (an outdented
+// closing brace under the indented body), where a third column's lines
+// stand beside the others'.
+bool white_runs_down(const std::vector<const TextItem*>& side, float body) {
+  constexpr int kMaxIndents = 16;  // steps of indent looked at, at most
+  int indents = 0;
+  const TextItem* reached = side.front();
+  float far = side.front()->x + side.front()->width;
+  for (std::size_t i = 1; i < side.size(); ++i) {
+    if (side[i]->x - far >= kGutterBodies * body) {
+      if (side[i]->monospace != 1 || reached->monospace != 1 || ++indents > kMaxIndents) return true;
+      std::set<long> before;
+      for (std::size_t k = 0; k < i; ++k) before.insert(std::lround(text::baseline_key(*side[k])));
+      for (std::size_t k = i; k < side.size(); ++k) {
+        if (before.contains(std::lround(text::baseline_key(*side[k])))) return true;
+      }
+    }
+    if (side[i]->x + side[i]->width > far) {
+      far = side[i]->x + side[i]->width;
+      reached = side[i];
+    }
+  }
+  return false;
+}
+
 // A page set in two columns: a white gutter in the middle of the text's
 // span that no line crosses, with lines on both sides that start at about
 // one height (each column opens at the page's top) and stand on baselines
@@ -628,11 +657,7 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
     const float left = side.front()->x;
     float end = -kInf;
     for (const auto* it : side) end = std::max(end, it->x + it->width);
-    float far = side.front()->x + side.front()->width;
-    for (std::size_t i = 1; i < side.size(); ++i) {
-      if (side[i]->x - far >= kGutterBodies * body) return std::nullopt;
-      far = std::max(far, side[i]->x + side[i]->width);
-    }
+    if (white_runs_down(side, body)) return std::nullopt;
     std::map<long, float> starts;  // row -> its first item's x
     std::map<long, std::vector<std::pair<float, float>>> spans;
     for (const auto* it : side) {

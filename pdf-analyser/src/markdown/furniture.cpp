@@ -507,6 +507,29 @@ std::optional<std::vector<std::size_t>> detect_edge_furniture(const std::vector<
   return block;
 }
 
+// An edge line set in the monospace face and size of the document's
+// listings is a listing's line (a one-line command at a column's head, or
+// a listing running on over a column or page break). A running head is set
+// apart from them.
+bool listing_line_at_edge(const std::vector<TextLine>& lines, const std::vector<std::size_t>& block) {
+  const auto size_of = [](const TextLine& l) {
+    float s = 0;
+    for (const auto& it : l.items) s = text::fmax_nan(s, it.font_size);
+    return s;
+  };
+  float size = 0;
+  for (std::size_t i : block) {
+    if (!monospace_line(lines[i])) return false;
+    size = text::fmax_nan(size, size_of(lines[i]));
+  }
+  if (!(size > 0)) return false;
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    if (std::find(block.begin(), block.end(), j) != block.end()) continue;
+    if (monospace_line(lines[j]) && std::fabs(size_of(lines[j]) - size) <= 0.5f) return true;
+  }
+  return false;
+}
+
 std::vector<TextLine> strip_small_document(std::vector<TextLine> lines) {
   std::vector<std::string> texts;
   for (const auto& l : lines) texts.push_back(line_text(l, false, false, false));
@@ -601,10 +624,12 @@ std::vector<TextLine> strip_small_document(std::vector<TextLine> lines) {
     const auto furniture = [&](const std::vector<std::size_t>& block) {
       return !own_text(block) && !own_figures(block);
     };
-    if (auto top = detect_edge_furniture(lines, texts, thr, body, idx); top && furniture(*top))
+    if (auto top = detect_edge_furniture(lines, texts, thr, body, idx);
+        top && furniture(*top) && !listing_line_at_edge(lines, *top))
       removal.insert(top->begin(), top->end());
     std::vector<std::size_t> rev(idx.rbegin(), idx.rend());
-    if (auto bottom = detect_edge_furniture(lines, texts, thr, body, rev); bottom && furniture(*bottom))
+    if (auto bottom = detect_edge_furniture(lines, texts, thr, body, rev);
+        bottom && furniture(*bottom) && !listing_line_at_edge(lines, *bottom))
       removal.insert(bottom->begin(), bottom->end());
   }
   if (removal.empty()) return lines;

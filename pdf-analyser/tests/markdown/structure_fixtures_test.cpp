@@ -1119,6 +1119,42 @@ TEST(StructureFixtures, TwoColumnPrints) {
   }
 }
 
+// A short document keeps a listing's line at a column's head, set apart
+// above the other column's title like a running head would be, since it is
+// in the listings' face and size; a stamp in a smaller typewriter face at
+// the page's foot is still dropped.
+TEST(StructureFixtures, TwoColumnListingAtAColumnHead) {
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string md = convert_print(fmt::format("prints/columntop.chromium-2col-{}.pdf", face));
+    const Structure s = read_back(md);
+    const auto in_code = [&](std::string_view line) {
+      return std::any_of(s.code.begin(), s.code.end(), [&](const std::string& c) {
+        return c.find(std::string(line) + "\n") != std::string::npos;
+      });
+    };
+    EXPECT_TRUE(in_code("yarn add --dev release-tools")) << face << "\n" << md;
+    EXPECT_TRUE(in_code("release-tools tag --dry-run")) << face << "\n" << md;
+    EXPECT_EQ(md.find("internal draft"), std::string::npos) << face << "\n" << md;
+    EXPECT_EQ(s.headings.size(), 6u) << face << "\n" << md;
+  }
+}
+
+// A page whose left column is a listing's indented body, under one
+// outdented closing brace, is still two columns: the indent is no white run
+// between columns, and no line reads on into the listing beside it.
+TEST(StructureFixtures, TwoColumnListingsIndentedUnderABrace) {
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string md = convert_print(fmt::format("prints/visitor.chromium-2col-{}.pdf", face));
+    const Structure s = read_back(md);
+    std::string code;
+    for (const auto& c : s.code) code += c;
+    for (const char* line :
+         {"readonly index: number | undefined;\n", "readonly context: VisitorContext;\n};\n",
+          "export type VisitorContext = {\n", "inMathMode?: boolean;\n", "hasMathModeAncestor?: boolean;\n"})
+      EXPECT_NE(code.find(line), std::string::npos) << face << ": " << line << "\n" << md;
+  }
+}
+
 // A browser paints the space at which it wraps a line of a listing: a
 // line that ends in one and whose next word would not have fitted goes on
 // below, and so does one broken after a hyphen inside a word; a line that

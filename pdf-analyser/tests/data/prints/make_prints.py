@@ -72,6 +72,10 @@ COLUMN_BREAKS = {
     "contents": """<style>
 #contents{break-before:page} p.entry{font-size:14pt;font-weight:bold;margin:0.3em 0}
 </style>""",
+    "columntop": """<style>
+#installation + pre + pre {break-before:column}
+.stamp{font-family:"DejaVu Sans Mono",monospace;font-size:6.5pt;margin:4em 0 0 0}
+</style>""",
     "continued": """<style>
 #prepare + ol > li:nth-child(3), #build + ul > li:nth-child(2) > ul > li:first-child,
 #publish + ul + ol, pre {break-before:column} pre{break-inside:auto}
