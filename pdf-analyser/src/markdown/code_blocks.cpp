@@ -706,16 +706,15 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
         return std::pair{std::string(family(it.font)), std::lround(it.font_size * 10)};
       };
       std::map<std::pair<std::string, long>, float> furthest;
+      float left = kInf;
       for (std::size_t k : c->second) {
         const float rk = right_edge(lines[k]);
         if (rk < cap && is_code_line(lines[k].items)) {
           auto [f, fresh] = furthest.try_emplace(face(k), rk);
           if (!fresh) f->second = std::max(f->second, rk);
+          left = text::fmin_nan(left, lines[k].items.front().x);
         }
       }
-      float left = kInf;
-      for (std::size_t k : c->second)
-        if (is_code_line(lines[k].items)) left = text::fmin_nan(left, lines[k].items.front().x);
       float edge = c->first;
       if (!columns) {
         edge = kInf;
