@@ -596,6 +596,56 @@ std::vector<float> hanging_code_runs(const std::vector<TextLine>& lines,
   return out;
 }
 
+namespace {
+
+// Whether the code line under `lines[i]` in its column, directly below,
+// opens with a word (up to a space, or a hyphen inside it) that would not
+// have fitted after it and a space within `reach` less a cell; `left` is
+// where the column's code starts, as far as hangs go. `slash_kept` tells
+// whether the word's head up to a slash inside it would have fitted.
+bool next_word_overflows(const std::vector<TextLine>& lines, const std::vector<std::size_t>& column,
+                         std::size_t i, float left, float reach, bool& slash_kept) {
+  slash_kept = false;
+  const auto at = std::upper_bound(column.begin(), column.end(), i);
+  if (at == column.end() || !std::isfinite(reach)) return false;
+  const TextLine& prev = lines[i];
+  const TextLine& next = lines[*at];
+  const TextItem& last = prev.items.back();
+  const float cw = cell_width(last), right = right_edge(prev);
+  if (next.items.empty() || !(cw > 0) || !std::isfinite(right) || !is_code_line(next.items) ||
+      !same_face(last, next.items.front()))
+    return false;
+  const float drop = prev.y - next.y;
+  if (!(drop > 0) || drop > 2.0f * std::fabs(last.font_size)) return false;
+  // A wrap's rest opens at the code's edge or at a hanging indent, a step
+  // off the cell grid: never on the grid right of its line.
+  const float x = next.items.front().x, step = (x - prev.items.front().x) / cw;
+  if (!(step <= 0.3f) && !hanging_step(step) && !hanging_step((x - left) / cw)) return false;
+  // The word may run over several runs of a highlighted line.
+  std::string head;
+  float end = kNaN;
+  for (const TextItem& it : next.items) {
+    if (!head.empty() && !(it.x <= end + 0.3f * cw)) break;
+    head += it.text;
+    end = it.x + it.width;
+    if (text::trim_start(head).find(' ') != std::string_view::npos) break;
+  }
+  const std::vector<char32_t> word = text::chars_of(text::trim_start(head));
+  std::size_t seg = 0, slash = 0;
+  for (std::size_t k = 0; k < word.size() && word[k] != U' '; ++k) {
+    ++seg;
+    if (word[k] == U'/' && slash == 0 && k > 0 && k + 1 < word.size() && text::is_alnum(word[k + 1]))
+      slash = seg;
+    if (word[k] == U'-' && k > 0 && k + 1 < word.size() && word[k + 1] != U' ') break;
+  }
+  const auto fits = [&](std::size_t n) { return right + cw * static_cast<float>(n + 1) <= reach - cw; };
+  if (seg == 0 || fits(seg)) return false;
+  slash_kept = slash > 0 && fits(slash);
+  return true;
+}
+
+}  // namespace
+
 PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vector<Rect>* spaces,
                               const std::vector<float>* column_edges) {
   PaintedEnds out;
@@ -637,6 +687,7 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
   // Per page: code lines short of half their column's reach, how many of
   // them end in a space, and how many longer ones do.
   std::map<std::uint32_t, std::array<std::size_t, 3>> shown;
+  std::set<std::uint32_t> slash_pages;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
     if (out.pages.contains(l.page) && !l.items.empty() && is_monospace_font(l.items.back().font) &&
@@ -655,11 +706,13 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
         return std::pair{std::string(family(it.font)), std::lround(it.font_size * 10)};
       };
       std::map<std::pair<std::string, long>, float> furthest;
+      float left = kInf;
       for (std::size_t k : c->second) {
         const float rk = right_edge(lines[k]);
         if (rk < cap && is_code_line(lines[k].items)) {
           auto [f, fresh] = furthest.try_emplace(face(k), rk);
           if (!fresh) f->second = std::max(f->second, rk);
+          left = text::fmin_nan(left, lines[k].items.front().x);
         }
       }
       float edge = c->first;
@@ -674,9 +727,18 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
         if (!is_code_line(lines[i].items)) continue;
         auto& [short_lines, short_painted, long_painted] = shown[page];
         const bool long_line = right_edge(lines[i]) - edge >= 0.5f * (out.reach[i] - edge);
+        // A short line wraps too where the word under it is long: its space
+        // witnesses a wrap as a long line's does.
+        bool slash_kept = false;
+        const bool overflows =
+            out.at_end[i] && next_word_overflows(lines, c->second, i, left, out.reach[i], slash_kept);
+        const bool wrapped = !long_line && overflows;
+        // A print that broke there rather than after a slash inside the
+        // word keeps such words whole.
+        if (slash_kept) slash_pages.insert(page);
         short_lines += !long_line;
-        short_painted += !long_line && out.at_end[i];
-        long_painted += long_line && out.at_end[i];
+        short_painted += !long_line && out.at_end[i] && !wrapped;
+        long_painted += (long_line || wrapped) && out.at_end[i];
       }
     }
   }
@@ -690,13 +752,15 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
   }
   for (auto it = out.pages.begin(); it != out.pages.end();)
     it = shown.contains(*it) ? std::next(it) : out.pages.erase(it);
+  for (std::uint32_t page : slash_pages) out.slashes_kept = out.slashes_kept || out.pages.contains(page);
   return out;
 }
 
 std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::string& prev_text,
                                              bool prev_painted, const TextLine& next,
                                              const std::string& next_text, float code_x0, float hang_x,
-                                             float reach, const std::optional<std::string>& fitted) {
+                                             float reach, const std::optional<std::string>& fitted,
+                                             bool slash_breaks) {
   if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return fitted;
   const TextItem& last = prev.items.back();
   const TextItem& first = next.items.front();
@@ -707,7 +771,7 @@ std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::st
   // at a space that hung past the box unpainted: the page says nothing.
   if (!prev_painted && right >= reach - 0.5f * cw) return fitted;
   const std::vector<char32_t> tail = text::chars_of(prev_text);
-  const bool glued = !prev_painted && glued_break(tail, next_text);
+  const bool glued = !prev_painted && glued_break(tail, next_text) && (slash_breaks || tail.back() != U'/');
   // At a known hanging indent the rest is a wrap whatever the line above
   // ended on; without a painted space the print broke inside a word.
   if (fitted && std::isfinite(hang_x) && std::fabs(first.x - hang_x) <= 0.15f * cw)
@@ -716,26 +780,40 @@ std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::st
   // Otherwise the rest stands at the block's edge, or where the block
   // shows no hang, a step of a part of a cell that no run of spaces makes.
   const float cells = (first.x - code_x0) / cw;
-  const bool at_edge = std::fabs(cells) <= 0.3f;
+  // Or whole cells left of where the block's first line stood: that line
+  // was indented.
+  const bool at_edge = std::fabs(cells) <= 0.3f ||
+                       (cells < 0 && cells >= -12.0f && std::fabs(cells - std::round(cells)) <= 0.15f);
   const bool at_hang = std::isnan(hang_x) && hanging_step(cells);
   if ((!at_edge && !at_hang) || text::trim_start(first.text).size() != first.text.size()) return std::nullopt;
   if (!prev_painted && !glued) return std::nullopt;
   // The print breaks only where the next word, up to a break, would not
   // have fitted: a painted space after a line it would have fitted on, as
   // far as the block's lines reach, was the source line's own trailing
-  // space.
+  // space. After a space the word runs to its first hyphen: a print that
+  // breaks after a slash too would have kept the word's head on the line.
   std::size_t seg = 0;
   const std::vector<char32_t> head = text::chars_of(next_text);
   for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
     ++seg;
-    if ((head[k] == U'-' || head[k] == U'/') && k > 0 && k + 1 < head.size() && head[k + 1] != U' ') break;
+    if ((head[k] == U'-' || (glued && head[k] == U'/')) && k > 0 && k + 1 < head.size() &&
+        head[k + 1] != U' ')
+      break;
   }
   const float word = cw * static_cast<float>(seg + (glued ? 0 : 1));
   if (right + word <= reach - cw) return std::nullopt;
   return std::string(glued ? "" : " ");
 }
 
-bool repeats_line_start(std::string_view buffer, std::string_view next) {
+bool at_hanging_indent(const TextLine& line, float hang_x, float code_x0) {
+  if (line.items.empty() || !std::isfinite(hang_x)) return false;
+  const TextItem& first = line.items.front();
+  const float cw = cell_width(first);
+  return cw > 0 && is_monospace_font(first.font) && std::fabs(first.x - hang_x) <= 0.15f * cw &&
+         hanging_step((first.x - code_x0) / cw) && text::trim_start(first.text).size() == first.text.size();
+}
+
+bool repeats_line_start(std::string_view buffer, std::string_view next, bool marks) {
   if (buffer.ends_with('\n')) buffer.remove_suffix(1);
   const auto nl = buffer.rfind('\n');
   const std::string_view last = text::trim(nl == std::string_view::npos ? buffer : buffer.substr(nl + 1));
@@ -746,7 +824,7 @@ bool repeats_line_start(std::string_view buffer, std::string_view next) {
   const std::string_view mark = first_word(last);
   bool punct = !mark.empty();
   for (char32_t c : text::code_points(mark)) punct = punct && !text::is_alnum(c);
-  if (punct && first_word(next) == mark) return true;
+  if (marks && punct && first_word(next) == mark) return true;
   constexpr std::size_t kStart = 6;
   if (last.size() < kStart || next.size() < kStart) return false;
   return last.substr(0, kStart) == next.substr(0, kStart);

@@ -2176,9 +2176,10 @@ struct LineWriter {
     const std::string& plain = plains[li];
     code_seam.reset();
     // A hanging indent is the print style's own mark of a wrap, on a page
-    // nearly all code too.
+    // nearly all code too, and so are the spaces a page shows at its wraps.
     const bool hangs = some_prose && !std::isnan(hanging_code[li]);
-    if ((code_set_apart || hangs) && code_open && code_line && !code.empty() && code_last + 1 == li) {
+    if ((code_set_apart || hangs || (some_prose && painted.pages.contains(line.page))) && code_open &&
+        code_line && !code.empty() && code_last + 1 == li) {
       const TextLine& before = lines[code_last];
       // Over a page break into another column no gap tells a wrap from a
       // blank line lost at the break.
@@ -2189,13 +2190,24 @@ struct LineWriter {
       else if (next_line && code_set_apart && std::isfinite(measures[code_last]))
         code_seam =
             wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last], false);
-      // Where the page shows the spaces its wraps leave, they decide.
-      if (next_line && painted.pages.contains(before.page))
-        code_seam = painted_wrap_seam(before, plains[code_last], painted.at_end[code_last], line, plain,
-                                      code_x0, hanging_code[li], painted.reach[code_last], code_seam);
+      // Where the page shows the spaces its wraps leave, they decide (as
+      // measured from the left: not on a page read from the right, whose
+      // code lines the bidirectional layout may have moved).
+      bool witnessed = false;
+      if (next_line && painted.pages.contains(before.page) && !code_from_right &&
+          !rtl_pages.contains(before.page)) {
+        code_seam =
+            painted_wrap_seam(before, plains[code_last], painted.at_end[code_last], line, plain, code_x0,
+                              hanging_code[li], painted.reach[code_last], code_seam, !painted.slashes_kept);
+        witnessed = code_seam && painted.at_end[code_last];
+      }
       // A line that opens as the line above it opened ("apt-get install",
-      // "assert.equal(") repeats a statement: it is a line of its own.
-      if (code_seam && repeats_line_start(code, plain)) code_seam.reset();
+      // "assert.equal(") repeats a statement: it is a line of its own. Not
+      // off the cell grid at the hang, where no source line starts; after a
+      // wrap's painted space a rule's or a diagram's marks ("|") may run on.
+      if (code_seam && !at_hanging_indent(line, hanging_code[li], code_x0) &&
+          repeats_line_start(code, plain, !witnessed))
+        code_seam.reset();
     }
   }
 

@@ -74,13 +74,17 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
 
 // Code lines whose last run ends in a space, painted within it or as a run
 // of its own on its baseline, and the pages whose long code lines show
-// such spaces while their short ones (three or more) nearly never do;
+// such spaces while their short ones (three or more) nearly never do but
+// before a word too long to have fitted after them;
 // `column_edges` (each line's column's left edge) keeps a column's reach
 // to itself.
 struct PaintedEnds {
   std::vector<bool> at_end;
   std::set<std::uint32_t> pages;
   std::vector<float> reach;  // how far the code of the line's column reaches, on those pages
+  // Whether one of those pages wrapped a line at a space before a word it
+  // could have broken after a slash inside: the print keeps such words whole.
+  bool slashes_kept = false;
 };
 PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vector<Rect>* spaces,
                               const std::vector<float>* column_edges = nullptr);
@@ -94,11 +98,13 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
 // rest that the fit and hang tests joined (`fitted`) stays joined, with a space only where
 // one was painted. Any other line ended in its source, but for a line
 // that runs as far as the block's lines do: its space may have hung past
-// the box, so `fitted` stands.
+// the box, so `fitted` stands. Without `slash_breaks` a line ending in a
+// slash is no break inside a word.
 std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::string& prev_text,
                                              bool prev_painted, const TextLine& next,
                                              const std::string& next_text, float code_x0, float hang_x,
-                                             float reach, const std::optional<std::string>& fitted);
+                                             float reach, const std::optional<std::string>& fitted,
+                                             bool slash_breaks = true);
 
 // For each line, whether it opens a paragraph that the paragraph gap
 // misses: it stands within that gap but further below the line before than
@@ -111,8 +117,14 @@ std::vector<bool> bold_openings_after_sentences(const std::vector<TextLine>& lin
                                                 float paragraph_gap);
 
 // Whether `next` opens with the same six bytes as the last line of the
-// code buffer `buffer`: a statement repeated, not the rest of a wrap.
-bool repeats_line_start(std::string_view buffer, std::string_view next);
+// code buffer `buffer`: a statement repeated, not the rest of a wrap; with
+// `marks`, or with the same word of punctuation alone.
+bool repeats_line_start(std::string_view buffer, std::string_view next, bool marks = true);
+
+// Whether `line` opens at `hang_x`, a block's hanging indent, off the cell
+// grid of the block's edge `code_x0`: a rest the print wrapped, as no run
+// of spaces sets a line there.
+bool at_hanging_indent(const TextLine& line, float hang_x, float code_x0);
 
 // Whether `next` stands at `hang_x`, the hanging indent of its run of code
 // lines (see hanging_code_runs), so is the rest of `prev`, which runs no

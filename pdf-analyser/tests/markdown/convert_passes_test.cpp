@@ -615,6 +615,11 @@ TEST(WrappedCodeLines, PaintedSpacesDecideWraps) {
       {"return <button onClick=", false, "{this.toggle}>", hang, space, glued},
       {"toggle = () => this.setState(state =>", true, "({ show: 1 }));", hang, space, space},
       {"apt-get install -y dash git-core", true, "autoconf libtool", 72, none, none},
+      // A space's wrap before a path: its head up to a slash would have fitted.
+      {"$ git clone", true, "https://git.example.org/base.git", 60, none, space},
+      // Whole cells left of an indented first line, or a part of one.
+      {"We'll have QR codes, and smartphone", true, "apps, oh yeah.", 48, none, space},
+      {"We'll have QR codes, and smartphone", true, "apps, oh yeah.", 51, none, none},
   };
   for (const auto& c : cases) {
     const TextLine line = mono_line({{c.line, 60}}, 700);
@@ -639,6 +644,30 @@ TEST(WrappedCodeLines, PaintedSpacesDecideWraps) {
   ends = painted_line_ends(lines, &spaces);
   EXPECT_EQ(ends.at_end, (std::vector<bool>{true, false, true, false}));
   EXPECT_TRUE(ends.pages.empty());
+
+  // A short line's space before a word too long to have fitted after it
+  // witnesses a wrap; before a line indented on the grid it does not.
+  // Wrapping before a path whose head would have fitted tells that the
+  // print keeps slashed words whole, so a line ending in a slash is none.
+  const auto page = [](float rest_x) {
+    return std::vector<TextLine>{
+        mono_line({{"md, ok :=", 60}}, 700), mono_line({{"metadata.FromIncomingContext(ctx)", rest_x}}, 688),
+        mono_line({{"if !ok {", 60}}, 676),  mono_line({{"return nil", 60}}, 664),
+        mono_line({{"$ cp -r", 60}}, 640),   mono_line({{"dist/assets/site/app.bundle.js", 60}}, 628)};
+  };
+  const std::vector<Rect> ends_of_short = {{114, 700, 120, 700, 1}, {102, 640, 108, 640, 1}};
+  ends = painted_line_ends(page(60), &ends_of_short);
+  EXPECT_EQ(ends.pages, (std::set<std::uint32_t>{1}));
+  EXPECT_TRUE(ends.slashes_kept);
+  EXPECT_TRUE(painted_line_ends(page(84), &ends_of_short).pages.empty());
+  const TextLine path = mono_line({{"/usr/share/nginx/html/site/", 60}}, 700);
+  const TextLine call = mono_line({{"emojis.slice(1,", 60}}, 688);
+  EXPECT_EQ(painted_wrap_seam(path, "/usr/share/nginx/html/site/", false, call, "emojis.slice(1,", 60,
+                              std::numeric_limits<float>::quiet_NaN(), reach, none),
+            glued);
+  EXPECT_EQ(painted_wrap_seam(path, "/usr/share/nginx/html/site/", false, call, "emojis.slice(1,", 60,
+                              std::numeric_limits<float>::quiet_NaN(), reach, none, false),
+            none);
 }
 
 // A style hangs every highlighted block of a document by one step, so a

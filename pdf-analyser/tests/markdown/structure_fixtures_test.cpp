@@ -1188,6 +1188,45 @@ TEST(StructureFixtures, TwoColumnWrapsShowTheirSpaces) {
   }
 }
 
+// Where short assignments wrap before long calls, the page's short lines
+// end in the painted space too: each goes on below, as do a space's wrap
+// before a path the print did not break after its slashes, a rest at the
+// hanging indent that opens as its line did, and a rest left of an indented
+// first line. A short line with no space, a line ending in a slash on a
+// page that keeps slashed words whole, a line with a trailing space of its
+// own before the same call and short lines opening alike end their lines.
+TEST(StructureFixtures, TwoColumnRestsAfterShortLinesAndPaths) {
+  for (const char* face : {"dejavumono", "notomono", "liberationmono"}) {
+    const std::string md = convert_print(fmt::format("prints/rests.chromium-2col-{}.pdf", face));
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.code.size(), 4u) << face << "\n" << md;
+    EXPECT_EQ(s.code[0],
+              "md, ok := metadata.FromIncomingContext(ctx)\nif !ok {\n"
+              "    return status.Errorf(codes.Unauthenticated, \"no metadata\")\n}\n"
+              "keys, found := md[\"authorization_tokens\"]\nif len(keys) == 0 {\n    return nil\n}\n"
+              "cfg, err := configuration.LoadDefaults(ctx)\n")
+        << face << "\n"
+        << md;
+    EXPECT_EQ(
+        s.code[1],
+        "ONBUILD COPY dist/ /usr/share/nginx/html/site/\n$ git clone https://git.example.org/base.git\n"
+        "cd\n/usr/share/nginx/html/site/\nemojis.slice(1, 2, 'sparkles')\nemojis.splice(1, 2, 'sparkles')\n")
+        << face << "\n"
+        << md;
+    EXPECT_EQ(s.code[2],
+              "let regions = [\n"
+              "{ core: 0u16, begin: 100, mask: 0b1111_1111_1111_1111u16 } => { end: 150u32, owner: Alice };\n"
+              "{ core: 0u16, begin: 150 }\n{ core: 1u16, begin: 150 }\n];\n")
+        << face << "\n"
+        << md;
+    EXPECT_NE(
+        s.code[3].find("\nWe'll have QR codes, and smartphone apps, oh yeah.\nGo, go, go\nGo, go, go\n"),
+        std::string::npos)
+        << face << "\n"
+        << md;
+  }
+}
+
 // Short paragraphs set a little further apart than their lines, each
 // opening with a bold question after the answer before, are paragraphs of
 // their own, read from the left (two faces) or from the right (Hebrew, as

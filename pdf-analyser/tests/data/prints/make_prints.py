@@ -91,7 +91,7 @@ LIBREOFFICE_SOURCES = {"history", "struck"}
 # NAME.chromium-2col-{dejavumono,notomono,liberationmono}.pdf, the text in
 # Noto Serif. Where Noto Sans Mono or Liberation Mono is not installed, a
 # FONTCONFIG_FILE that adds their folder supplies them to Chromium.
-TWO_COLUMN_CODE_SOURCES = {"wraps"}
+TWO_COLUMN_CODE_SOURCES = {"wraps", "rests"}
 CODE_FACES = {"dejavumono": "DejaVu Sans Mono", "notomono": "Noto Sans Mono", "liberationmono": "Liberation Mono"}
 
 
