@@ -198,14 +198,23 @@ PageNumbers page_numbers(const std::vector<ObjectId>& pages) {
   return out;
 }
 
-void roles_of(const StructElement& e, const PageNumbers& numbers, McidRoleMap& out) {
+bool is_heading_role(const StructRole& r) {
+  return !r.other && r.name.size() <= 2 && r.name[0] == 'H' &&
+         (r.name.size() == 1 || (r.name[1] >= '1' && r.name[1] <= '6'));
+}
+
+// Whatever a heading holds (a code span, a link, emphasis) is part of the
+// heading: its content takes the heading's role, not its own.
+void roles_of(const StructElement& e, const PageNumbers& numbers, McidRoleMap& out,
+              const StructRole* heading = nullptr) {
+  if (is_heading_role(e.role)) heading = &e.role;
   for (const auto& ref : e.mcids) {
     if (!ref.page) continue;
     const auto it = numbers.find(*ref.page);
     if (it == numbers.end()) continue;
-    out[it->second][ref.mcid] = e.role;
+    out[it->second][ref.mcid] = heading ? *heading : e.role;
   }
-  for (const auto& child : e.children) roles_of(child, numbers, out);
+  for (const auto& child : e.children) roles_of(child, numbers, out, heading);
 }
 
 void cell_mcids(const StructElement& e, const PageNumbers& numbers, StructCell& cell) {

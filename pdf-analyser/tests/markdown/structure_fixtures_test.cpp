@@ -1362,6 +1362,25 @@ TEST(StructureFixtures, PrintedLinkedReleaseHeadingsStayHeadings) {
   }
 }
 
+// A tagged print whose headings are a code span, or hold a link or
+// emphasis: the tags name them headings whatever their face. A line that
+// is only a code span, bold or not, is no heading.
+TEST(StructureFixtures, PrintedTaggedHeadingsOfCodeSpansStayHeadings) {
+  const std::vector<std::pair<int, std::string>> want = {
+      {1, "@tallow/store"},          {2, "Usage"},       {2, "API"},
+      {3, "store(path, [options])"}, {4, "db.get(key)"}, {4, "db.put(key, value)"},
+      {4, "Reading in order"},       {3, "db.close()"},  {2, "License"}};
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/signatures.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    EXPECT_EQ(md.find("# npm test"), std::string::npos) << name << "\n" << md;
+    EXPECT_EQ(md.find("# db.ready"), std::string::npos) << name << "\n" << md;
+    EXPECT_NE(md.find("Keeps value under key"), std::string::npos) << name << "\n" << md;
+  }
+}
+
 // A page of headings and one closing line, each a single row, with its
 // listings painted after them: the closing line is the page's text, not a
 // running foot, so each listing reads under its heading and before the line.
