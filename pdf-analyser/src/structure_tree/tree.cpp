@@ -203,11 +203,24 @@ bool is_heading_role(const StructRole& r) {
          (r.name.size() == 1 || (r.name[1] >= '1' && r.name[1] <= '6'));
 }
 
-// Whatever a heading holds (a code span, a link, emphasis) is part of the
-// heading: its content takes the heading's role, not its own.
+// Inline types, groups that mean nothing of their own, and names no
+// standard type was reached for ("Em", "Strong").
+bool is_inline_role(const StructRole& r) {
+  static const std::set<std::string_view> kInline = {"Span",    "Quote", "Reference", "Code",      "Link",
+                                                     "Annot",   "Ruby",  "RB",        "RT",        "RP",
+                                                     "Warichu", "WT",    "WP",        "NonStruct", "Private"};
+  return r.other || kInline.contains(r.name);
+}
+
+// What a heading holds inline (a code span, a link, emphasis) is part of
+// the heading: its content takes the heading's role, not its own. A block
+// inside one (a tree that wraps a section in its heading) keeps its own.
 void roles_of(const StructElement& e, const PageNumbers& numbers, McidRoleMap& out,
               const StructRole* heading = nullptr) {
-  if (is_heading_role(e.role)) heading = &e.role;
+  if (is_heading_role(e.role))
+    heading = &e.role;
+  else if (!is_inline_role(e.role))
+    heading = nullptr;
   for (const auto& ref : e.mcids) {
     if (!ref.page) continue;
     const auto it = numbers.find(*ref.page);
