@@ -52,16 +52,17 @@ TEST(StructureTree, RolesResolveThroughTheRoleMap) {
 }
 
 // A heading's code span, link or emphasis reads as the heading; the same
-// inside a paragraph keeps its own role, and so does a block inside a
-// heading, with what it holds.
+// inside a paragraph keeps its own role, and so do a span (a paragraph some
+// producers tag as a heading's) and a block inside a heading.
 TEST(StructureTree, WhatAHeadingHoldsTakesItsRole) {
-  const auto doc = tagged("/RoleMap << /Strong /Span >> /K [5 0 R 8 0 R 10 0 R]",
+  const auto doc = tagged("/RoleMap << /Run /Span >> /K [5 0 R 8 0 R 10 0 R]",
                           {"<< /S /H3 /Pg 3 0 R /K [6 0 R 7 0 R 1] >>", "<< /S /Code /Pg 3 0 R /K 2 >>",
                            "<< /S /Link /Pg 3 0 R /K [3 9 0 R] >>", "<< /S /P /Pg 3 0 R /K [11 0 R 5] >>",
-                           "<< /S /Strong /Pg 3 0 R /K 4 >>", "<< /S /H /Pg 3 0 R /K [12 0 R 13 0 R] >>",
-                           "<< /S /Code /Pg 3 0 R /K 6 >>", "<< /S /Em /Pg 3 0 R /K 7 >>",
-                           "<< /S /P /Pg 3 0 R /K [8 14 0 R] >>", "<< /S /Code /Pg 3 0 R /K 9 >>"});
-  EXPECT_EQ(roles_text(doc), "1:1=H3 1:2=H3 1:3=H3 1:4=H3 1:5=P 1:6=Code 1:7=H 1:8=P 1:9=Code ");
+                           "<< /S /Strong /Pg 3 0 R /K 4 >>",
+                           "<< /S /H /Pg 3 0 R /K [12 0 R 13 0 R 15 0 R] >>", "<< /S /Code /Pg 3 0 R /K 6 >>",
+                           "<< /S /NonStruct /Pg 3 0 R /K 7 >>", "<< /S /P /Pg 3 0 R /K [8 14 0 R] >>",
+                           "<< /S /Code /Pg 3 0 R /K 9 >>", "<< /S /Run /Pg 3 0 R /K 10 >>"});
+  EXPECT_EQ(roles_text(doc), "1:1=H3 1:2=H3 1:3=H3 1:4=H3 1:5=P 1:6=Code 1:7=H 1:8=P 1:9=Code 1:10=Span ");
 }
 
 TEST(StructureTree, RoleChainsStopAtTheEighthLookup) {

@@ -548,7 +548,9 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
     if (excluding_role(role)) f.excluded.insert(i);
     if (role) {
       ++with_role;
-      if (auto l = heading_role_level(role)) ++level_counts[*l];
+      // Only lines tagged a heading themselves tell of a producer that
+      // tags its text as headings.
+      if (auto l = heading_role_level(role); l && !role->held) ++level_counts[*l];
     }
   }
   if (with_role >= 20) {

@@ -204,11 +204,12 @@ bool is_heading_role(const StructRole& r) {
 }
 
 // Inline types, groups that mean nothing of their own, and names no
-// standard type was reached for ("Em", "Strong").
+// standard type was reached for ("Em", "Strong"). Spans are left out: some
+// producers hold a paragraph in a heading's spans.
 bool is_inline_role(const StructRole& r) {
-  static const std::set<std::string_view> kInline = {"Span",    "Quote", "Reference", "Code",      "Link",
-                                                     "Annot",   "Ruby",  "RB",        "RT",        "RP",
-                                                     "Warichu", "WT",    "WP",        "NonStruct", "Private"};
+  static const std::set<std::string_view> kInline = {"Quote", "Reference", "Code",      "Link",   "Annot",
+                                                     "Ruby",  "RB",        "RT",        "RP",     "Warichu",
+                                                     "WT",    "WP",        "NonStruct", "Private"};
   return r.other || kInline.contains(r.name);
 }
 
@@ -225,7 +226,13 @@ void roles_of(const StructElement& e, const PageNumbers& numbers, McidRoleMap& o
     if (!ref.page) continue;
     const auto it = numbers.find(*ref.page);
     if (it == numbers.end()) continue;
-    out[it->second][ref.mcid] = heading ? *heading : e.role;
+    if (heading && heading != &e.role) {
+      StructRole held = *heading;
+      held.held = true;
+      out[it->second][ref.mcid] = std::move(held);
+    } else {
+      out[it->second][ref.mcid] = e.role;
+    }
   }
   for (const auto& child : e.children) roles_of(child, numbers, out, heading);
 }
