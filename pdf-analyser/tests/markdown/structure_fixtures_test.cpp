@@ -661,10 +661,9 @@ TEST(StructureFixtures, PrintedReadmes) {
     const std::string md = convert_print(name);
     const Structure s = read_back(md);
     EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
-    // Writer sets the third level in the body's size: it stays bold text.
-    auto want = headings;
-    if (std::string_view(print).starts_with("libreoffice")) want.erase(want.begin() + 3);
-    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    // Writer sets the third level in the body's size; its outline entry
+    // names it a heading, at its depth there.
+    EXPECT_EQ(s.headings, headings) << name << "\n" << md;
     const std::vector<std::string> code = {"npm install dns-cache\n",
                                            "const dnsCache = require('dns-cache')\n"
                                            "const cache = dnsCache({ ttl: 60 })\n"
@@ -1220,8 +1219,9 @@ TEST(StructureFixtures, PrintedTablesStayTables) {
 }
 
 // Quiz answers whose inline code the print sets in pieces, one-line
-// commands between paragraphs and component names in a code face line up in
-// columns: they stay items and code. The table of code cells stays a table.
+// commands between paragraphs and headings of component names in a code
+// face line up in columns: they stay items, code and headings. The table of
+// code cells stays a table.
 TEST(StructureFixtures, PrintedAnswersAndCommandsStayOutOfTables) {
   const auto without_spaces = [](std::string t) {
     std::erase(t, ' ');
@@ -1241,8 +1241,12 @@ TEST(StructureFixtures, PrintedAnswersAndCommandsStayOutOfTables) {
       EXPECT_NE(std::find(items.begin(), items.end(), answer), items.end()) << name << ": " << answer << "\n"
                                                                             << md;
     for (const char* command : {"mv kube-scheduler.kubeconfig /var/lib/kubernetes/",
-                                "mv kube-scheduler.yaml /etc/kubernetes/config/", "<Hue />"})
+                                "mv kube-scheduler.yaml /etc/kubernetes/config/"})
       EXPECT_TRUE(has(s.code, command)) << name << ": " << command << "\n" << md;
+    EXPECT_TRUE(std::any_of(s.headings.begin(), s.headings.end(),
+                            [](const auto& h) { return h.second == "<Hue />"; }))
+        << name << "\n"
+        << md;
   }
 }
 
@@ -1409,7 +1413,7 @@ TEST(StructureFixtures, PrintedReleaseHeadingsOverFewNotesKeepTheirLevels) {
     ASSERT_EQ(s.headings.size(), 14u) << name << "\n" << md;
     EXPECT_EQ(s.headings[0], (std::pair<int, std::string>{1, "Change Log"})) << name;
     EXPECT_EQ(s.headings[1], (std::pair<int, std::string>{1, "3.12.0 (2023-12-01)"})) << name;
-    EXPECT_EQ(s.headings[5], (std::pair<int, std::string>{2, "Features"})) << name << "\n" << md;
+    EXPECT_EQ(s.headings[5], (std::pair<int, std::string>{3, "Features"})) << name << "\n" << md;
     EXPECT_EQ(s.headings[13], (std::pair<int, std::string>{1, "3.8.0 (2023-01-03)"})) << name;
     EXPECT_EQ(s.items.size(), 1u) << name;
   }
