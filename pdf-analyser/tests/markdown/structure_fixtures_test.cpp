@@ -1385,6 +1385,32 @@ TEST(StructureFixtures, PrintedTaggedHeadingsOfCodeSpansStayHeadings) {
   }
 }
 
+// Untagged prints whose headings are code spans, in the body's code face
+// and size: the outline names each and opens at it, so each is a heading,
+// one level under the heading its entry hangs from. The same text in a
+// listing under the heading, and lines that are only a code span, bold or
+// not, stay code.
+TEST(StructureFixtures, PrintedOutlinedHeadingsOfCodeSpansStayHeadings) {
+  const std::vector<std::string> want = {
+      "@tallow/store", "Usage",      "API",    "store(path, [options])", "db.get(key)", "db.put(key, value)",
+      "max",           "db.close()", "License"};
+  for (const char* print :
+       {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/bookmarks.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    std::vector<std::string> texts;
+    for (const auto& h : s.headings) texts.push_back(h.second);
+    ASSERT_EQ(texts, want) << name << "\n" << md;
+    const auto level = [&](std::size_t i) { return s.headings[i].first; };
+    EXPECT_EQ(level(3), level(2) + 1) << name << "\n" << md;
+    for (std::size_t i : {4u, 5u, 6u}) EXPECT_EQ(level(i), level(3) + 1) << name << ": " << want[i];
+    EXPECT_EQ(level(7), level(3)) << name;
+    EXPECT_TRUE(has(s.code, "db.get(key)")) << name << "\n" << md;
+    EXPECT_TRUE(has(s.code, "npm test")) << name << "\n" << md;
+  }
+}
+
 // A page of headings and one closing line, each a single row, with its
 // listings painted after them: the closing line is the page's text, not a
 // running foot, so each listing reads under its heading and before the line.

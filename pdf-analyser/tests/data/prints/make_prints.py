@@ -82,6 +82,10 @@ WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-seri
 # Sources printed by LibreOffice alone, in a third face as well
 # (NAME.libreoffice-liberation.pdf, in Liberation Serif).
 LIBREOFFICE_SOURCES = {"history"}
+# Sources printed by WeasyPrint in three faces and by LibreOffice in two
+# (NAME.weasyprint-{serif,sans,dejavu}.pdf, NAME.libreoffice{,-serif}.pdf),
+# each print with its outline of the headings.
+OUTLINE_SOURCES = {"bookmarks"}
 # Two-column sources printed in three code faces instead, whose cells differ
 # in width so that the print wraps their lines at other places:
 # NAME.chromium-2col-{dejavumono,notomono,liberationmono}.pdf, the text in
@@ -213,6 +217,10 @@ def main():
                 weasyprint(src, name, tmp, WEASY_FACES)
                 continue
             if name in LIBREOFFICE_SOURCES:
+                libreoffice(src, name, tmp)
+                continue
+            if name in OUTLINE_SOURCES:
+                weasyprint(src, name, tmp, dict(WEASY_FACES, sans=FACES["sans"]))
                 libreoffice(src, name, tmp)
                 continue
             chromium(src, name, tmp)
