@@ -186,8 +186,9 @@ std::string outline_text(const std::vector<std::string>& entries, const std::str
 }
 
 // Explicit destinations, a go-to action and a named one give the page and
-// the height; a destination with no height or off the document gives
-// nothing; an entry met again (a cycle) is read once.
+// the height; a destination with no height or off the document, or a title
+// longer than any line, gives nothing; an entry met again (a cycle) is read
+// once.
 TEST(StructureTree, OutlineEntriesGiveTheirPlaceAndDepth) {
   EXPECT_EQ(outline_text({"<< /Title (Intro) /Dest [3 0 R /XYZ 72 700 0] /First 8 0 R /Next 9 0 R >>",
                           "<< /Title <FEFF0041> /A << /S /GoTo /D [4 0 R /FitH 500] >> /Next 10 0 R >>",
@@ -199,6 +200,8 @@ TEST(StructureTree, OutlineEntriesGiveTheirPlaceAndDepth) {
   EXPECT_EQ(outline_text({"<< /Title (Loop) /Dest [3 0 R /XYZ 0 1 0] /First 7 0 R /Next 7 0 R >>"}),
             "1:Loop@1/1 ");
   EXPECT_EQ(outline_text({}), "");
+  EXPECT_EQ(outline_text({"<< /Title (" + std::string(kOutlineTitleBytes + 1, 'x') + ") /Dest [3 0 R /XYZ 0 1 0] >>"}),
+            "");
 }
 
 }  // namespace

@@ -2015,7 +2015,8 @@ struct LineWriter {
     if (text.empty()) return std::nullopt;
     const float s = largest_size(line);
     for (const auto& e : page->second) {
-      if (e.top >= line.y - 0.5f * s && e.top <= line.y + 3 * s && without_spaces(e.title) == text)
+      if (e.top >= line.y - 0.5f * s && e.top <= line.y + 3 * s && e.title.size() >= text.size() &&
+          without_spaces(e.title) == text)
         return std::min(e.depth, 6u);
     }
     return std::nullopt;

@@ -65,7 +65,7 @@ PageOutline load_outline(const object::Document& document) {
     todo.emplace_back(entry.get("/Next"), depth);
     if (depth < 64) todo.emplace_back(entry.get("/First"), depth + 1);
     const Object title = entry.get("/Title");
-    if (!title.is_string()) continue;
+    if (!title.is_string() || title.string_bytes().size() > kOutlineTitleBytes) continue;
     const Object dest = explicit_destination(entry, named);
     if (!dest.is_array() || dest.array_size() == 0) continue;
     const auto page_ref = dest.array_item(0).reference();

@@ -11,6 +11,7 @@
 namespace pagesift::structure_tree {
 
 inline constexpr std::size_t kOutlineBudget = 20'000;
+inline constexpr std::size_t kOutlineTitleBytes = 512;  // longer titles name no printed line
 
 struct OutlineEntry {
   std::string title;
@@ -21,7 +22,8 @@ using PageOutline = std::map<std::uint32_t, std::vector<OutlineEntry>>;
 
 // Entries whose destination names a page of the document and a height on
 // it, by page number; named destinations are looked up in the catalog's
-// /Dests. At most kOutlineBudget entries are read, each once.
+// /Dests. At most kOutlineBudget entries are read, each once; titles over
+// kOutlineTitleBytes are left out.
 PageOutline load_outline(const object::Document& document);
 
 }  // namespace pagesift::structure_tree
