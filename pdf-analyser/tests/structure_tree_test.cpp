@@ -200,7 +200,8 @@ TEST(StructureTree, OutlineEntriesGiveTheirPlaceAndDepth) {
   EXPECT_EQ(outline_text({"<< /Title (Loop) /Dest [3 0 R /XYZ 0 1 0] /First 7 0 R /Next 7 0 R >>"}),
             "1:Loop@1/1 ");
   EXPECT_EQ(outline_text({}), "");
-  EXPECT_EQ(outline_text({"<< /Title (" + std::string(kOutlineTitleBytes + 1, 'x') + ") /Dest [3 0 R /XYZ 0 1 0] >>"}),
+  EXPECT_EQ(outline_text(
+                {"<< /Title (" + std::string(kOutlineTitleBytes + 1, 'x') + ") /Dest [3 0 R /XYZ 0 1 0] >>"}),
             "");
 }
 

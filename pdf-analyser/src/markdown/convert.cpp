@@ -2006,18 +2006,18 @@ struct LineWriter {
   // it. Such a line is a heading whatever its type: a heading that is a
   // code span prints in the body's code face and size.
   std::optional<unsigned> outline_level(std::size_t li) const {
-    if (!in.outline || !sw.detect_headings || facts.excluded.contains(li) || lines[li].items.empty())
+    if (!in.outline || in.outline->empty() || !sw.detect_headings || lines[li].items.empty())
       return std::nullopt;
     const TextLine& line = lines[li];
     const auto page = in.outline->find(line.page);
-    if (page == in.outline->end()) return std::nullopt;
-    const std::string text = without_spaces(plains[li]);
-    if (text.empty()) return std::nullopt;
+    if (page == in.outline->end() || facts.excluded.contains(li)) return std::nullopt;
     const float s = largest_size(line);
+    std::optional<std::string> text;  // taken only when an entry opens near
     for (const auto& e : page->second) {
-      if (e.top >= line.y - 0.5f * s && e.top <= line.y + 3 * s && e.title.size() >= text.size() &&
-          without_spaces(e.title) == text)
-        return std::min(e.depth, 6u);
+      if (!(e.top >= line.y - 0.5f * s && e.top <= line.y + 3 * s)) continue;
+      if (!text) text = without_spaces(plains[li]);
+      if (text->empty()) return std::nullopt;
+      if (e.title.size() >= text->size() && without_spaces(e.title) == *text) return std::min(e.depth, 6u);
     }
     return std::nullopt;
   }
