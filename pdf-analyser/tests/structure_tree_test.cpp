@@ -1,7 +1,9 @@
 // Tagged-PDF structure: roles by MCID and page, tagged tables, budgets.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/log.h"
+#include "structure_tree/outline.h"
 #include "structure_tree/tree.h"
 #include "support/pdf_builder.h"
 #include "xref_repair/repair.h"
@@ -49,6 +51,20 @@ TEST(StructureTree, RolesResolveThroughTheRoleMap) {
              {"<< /S /Para /Pg 3 0 R /K 1 >>", "<< /S /P /Pg 3 0 R /K 2 >>",
               "<< /S /Chain1 /Pg 3 0 R /K 3 >>", "<< /Pg 3 0 R /K 4 >>"});
   EXPECT_EQ(roles_text(doc), "1:1=P 1:2=P 1:3=Nowhere? ");
+}
+
+// A heading's code span, link or emphasis reads as the heading; the same
+// inside a paragraph keeps its own role, and so do a span (a paragraph some
+// producers tag as a heading's) and a block inside a heading.
+TEST(StructureTree, WhatAHeadingHoldsTakesItsRole) {
+  const auto doc = tagged("/RoleMap << /Run /Span >> /K [5 0 R 8 0 R 10 0 R]",
+                          {"<< /S /H3 /Pg 3 0 R /K [6 0 R 7 0 R 1] >>", "<< /S /Code /Pg 3 0 R /K 2 >>",
+                           "<< /S /Link /Pg 3 0 R /K [3 9 0 R] >>", "<< /S /P /Pg 3 0 R /K [11 0 R 5] >>",
+                           "<< /S /Strong /Pg 3 0 R /K 4 >>",
+                           "<< /S /H /Pg 3 0 R /K [12 0 R 13 0 R 15 0 R] >>", "<< /S /Code /Pg 3 0 R /K 6 >>",
+                           "<< /S /NonStruct /Pg 3 0 R /K 7 >>", "<< /S /P /Pg 3 0 R /K [8 14 0 R] >>",
+                           "<< /S /Code /Pg 3 0 R /K 9 >>", "<< /S /Run /Pg 3 0 R /K 10 >>"});
+  EXPECT_EQ(roles_text(doc), "1:1=H3 1:2=H3 1:3=H3 1:4=H3 1:5=P 1:6=Code 1:7=H 1:8=P 1:9=Code 1:10=Span ");
 }
 
 TEST(StructureTree, RoleChainsStopAtTheEighthLookup) {
@@ -153,6 +169,40 @@ TEST(StructureTree, ProducerTaggedReportHasRolesAndATable) {
   const auto tables = collect_tagged_tables(*tree, doc->document.pages());
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].rows.size(), 3u);
+}
+
+std::string outline_text(const std::vector<std::string>& entries, const std::string& dests = "") {
+  auto objects = testing::minimal_objects(2, "/Outlines 5 0 R /Dests 6 0 R");
+  objects.push_back("<< /Type /Outlines /First 7 0 R >>");
+  objects.push_back("<< " + dests + " >>");
+  for (const auto& e : entries) objects.push_back(e);
+  auto loaded = load_document(testing::build_pdf(objects), std::nullopt);
+  EXPECT_TRUE(loaded);
+  std::string out;
+  for (const auto& [page, list] : load_outline(loaded->document)) {
+    for (const auto& e : list) out += fmt::format("{}:{}@{}/{} ", page, e.title, e.top, e.depth);
+  }
+  return out;
+}
+
+// Explicit destinations, a go-to action and a named one give the page and
+// the height; a destination with no height or off the document, or a title
+// longer than any line, gives nothing; an entry met again (a cycle) is read
+// once.
+TEST(StructureTree, OutlineEntriesGiveTheirPlaceAndDepth) {
+  EXPECT_EQ(outline_text({"<< /Title (Intro) /Dest [3 0 R /XYZ 72 700 0] /First 8 0 R /Next 9 0 R >>",
+                          "<< /Title <FEFF0041> /A << /S /GoTo /D [4 0 R /FitH 500] >> /Next 10 0 R >>",
+                          "<< /Title (Named) /Dest /sec2 /Next 11 0 R >>",
+                          "<< /Title (Whole) /Dest [3 0 R /Fit] /Next 7 0 R >>",
+                          "<< /Title (Gone) /Dest [40 0 R /XYZ 0 10 0] /First 7 0 R >>"},
+                         "/sec2 << /D [4 0 R /XYZ null 300.5 null] >>"),
+            "1:Intro@700/1 2:A@500/2 2:Named@300.5/1 ");
+  EXPECT_EQ(outline_text({"<< /Title (Loop) /Dest [3 0 R /XYZ 0 1 0] /First 7 0 R /Next 7 0 R >>"}),
+            "1:Loop@1/1 ");
+  EXPECT_EQ(outline_text({}), "");
+  EXPECT_EQ(outline_text(
+                {"<< /Title (" + std::string(kOutlineTitleBytes + 1, 'x') + ") /Dest [3 0 R /XYZ 0 1 0] >>"}),
+            "");
 }
 
 }  // namespace

@@ -242,6 +242,8 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     }
   }
 
+  const structure_tree::PageOutline outline = structure_tree::load_outline(doc);
+
   // 7. Items for layout (kept) and as extracted (plain).
   // Both lists are the whole document's: each is narrowed in place and
   // moved, never copied.
@@ -316,6 +318,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     context.elements = elements ? &*elements : nullptr;
     context.tagged_tables = &tagged_tables;
     context.mcid_roles = roles ? &*roles : nullptr;
+    context.outline = &outline;
     context.layout_marks = &marks;
     context.line_tables = &line_tables;
     context.page_count = page_count;

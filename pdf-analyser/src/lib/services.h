@@ -17,6 +17,7 @@
 #include "lib/resource_limits.h"
 #include "object/document.h"
 #include "pagesift/analyser.h"
+#include "structure_tree/outline.h"
 #include "structure_tree/tree.h"
 
 namespace pagesift {
@@ -101,6 +102,7 @@ struct MarkdownContext {
   const std::vector<structure_tree::StructElement>* elements = nullptr;
   const std::vector<structure_tree::StructTable>* tagged_tables = nullptr;
   const structure_tree::McidRoleMap* mcid_roles = nullptr;
+  const structure_tree::PageOutline* outline = nullptr;
   const std::vector<std::uint8_t>* layout_marks = nullptr;
   const PageLineTables* line_tables = nullptr;
   std::uint32_t page_count = 0;

@@ -172,6 +172,20 @@ bool excluding_role(const structure_tree::StructRole* r) {
   return kEx.contains(r->name);
 }
 
+// The text with its spaces (and no-break spaces) taken out.
+std::string without_spaces(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r') continue;
+    if (s.compare(i, 2, "\xC2\xA0") == 0) {
+      ++i;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
 float largest_size(const TextLine& line) {
   float s = 0;
   for (const auto& it : line.items) s = std::max(s, it.font_size);
@@ -548,7 +562,9 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
     if (excluding_role(role)) f.excluded.insert(i);
     if (role) {
       ++with_role;
-      if (auto l = heading_role_level(role)) ++level_counts[*l];
+      // Only lines tagged a heading themselves tell of a producer that
+      // tags its text as headings.
+      if (auto l = heading_role_level(role); l && !role->held) ++level_counts[*l];
     }
   }
   if (with_role >= 20) {
@@ -1351,7 +1367,11 @@ struct LineWriter {
   TextLine shown;
   std::string display;
   const structure_tree::StructRole* role = nullptr;
-  std::optional<unsigned> role_level;
+  std::optional<unsigned> role_level, outline_depth;
+  bool outline_heading = false;
+  // A heading's level less its outline depth, as the last heading that has
+  // both gave it.
+  std::optional<int> outline_offset;
   bool heading_role = false, code_line = false, continuation_geom = false;
   std::optional<std::string> code_seam;
 
@@ -1661,6 +1681,7 @@ struct LineWriter {
     if (end_code_or_attach_leader(li)) return;
     if (write_caption_or_role_heading(li)) return;
     if (write_size_heading(li)) return;
+    if (write_outline_heading(li)) return;
     find_code_seam(li);
     if (write_list_line(li)) return;
     if (write_quote(li)) return;
@@ -1889,6 +1910,8 @@ struct LineWriter {
     };
     role_level = heading_role_level(role);
     heading_role = role_level && !facts.suppressed.contains(*role_level);
+    outline_depth = outline_level(li);
+    outline_heading = !heading_role && outline_depth;
     // A line in a code face one pitch under an item's line of text that
     // broke before its first word, and led by no bullet of its own, is that
     // item's text wrapped; a listing in an item is
@@ -1903,7 +1926,7 @@ struct LineWriter {
                             broke_before_next(li - 1) && !is_code_line(lines[li - 1].items) &&
                             !starts_with_bullet(plains[li]) && !code_follows();
     code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
-                (!heading_role && sw.detect_code && !wraps_item &&
+                (!heading_role && !outline_heading && sw.detect_code && !wraps_item &&
                  (code_open || !paragraph_open || introduces_code()) &&
                  (is_code_line(line.items, code_open, code_spread_font) ||
                   is_code_line_with_cjk(line.items, prose_size, code_open, code_spread_font)));
@@ -1954,6 +1977,7 @@ struct LineWriter {
                             : escape_inline(plain);
     htext = spaced_section_number(std::move(htext));
     if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
+    if (outline_depth) outline_offset = static_cast<int>(level) - static_cast<int>(*outline_depth);
     out += std::string(level, '#') + " " + htext + "\n\n";
     list_open = false;
     if (is_contents_heading(plain)) {
@@ -1976,6 +2000,34 @@ struct LineWriter {
       return true;
     }
     return false;
+  }
+
+  // The depth of the outline entry that names the line's text and opens at
+  // it. Such a line is a heading whatever its type: a heading that is a
+  // code span prints in the body's code face and size.
+  std::optional<unsigned> outline_level(std::size_t li) const {
+    if (!in.outline || in.outline->empty() || !sw.detect_headings || lines[li].items.empty())
+      return std::nullopt;
+    const TextLine& line = lines[li];
+    const auto page = in.outline->find(line.page);
+    if (page == in.outline->end() || facts.excluded.contains(li)) return std::nullopt;
+    const float s = largest_size(line);
+    std::optional<std::string> text;  // taken only when an entry opens near
+    for (const auto& e : page->second) {
+      if (!(e.top >= line.y - 0.5f * s && e.top <= line.y + 3 * s)) continue;
+      if (!text) text = without_spaces(plains[li]);
+      if (text->empty()) return std::nullopt;
+      if (e.title.size() >= text->size() && without_spaces(e.title) == *text) return std::min(e.depth, 6u);
+    }
+    return std::nullopt;
+  }
+
+  // At the level the headings around it take for its depth.
+  bool write_outline_heading(std::size_t li) {
+    if (!outline_heading) return false;
+    write_heading(li, static_cast<unsigned>(
+                          std::clamp(static_cast<int>(*outline_depth) + outline_offset.value_or(0), 1, 6)));
+    return true;
   }
 
   // A heading by its type: a size among the document's heading sizes, or

@@ -167,6 +167,7 @@ struct ConvertInput {
   const PageBlocks* images = nullptr;
   const PageLineTables* regions = nullptr;
   const McidRoles* roles = nullptr;
+  const structure_tree::PageOutline* outline = nullptr;
   // Drawn boxes that hold no text or image: the answer boxes of a form.
   const layout::PageBoxes* empty_boxes = nullptr;
   // Drawn horizontal rules, each a box of no height.

@@ -307,6 +307,7 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
   in.tables = &found.tables;
   in.regions = &regions;
   in.roles = roles;
+  in.outline = context.outline;
   in.layout_pages = splits.layout_pages();
   in.page_spans = context.page_spans;
   in.painted_spaces = context.painted_spaces;

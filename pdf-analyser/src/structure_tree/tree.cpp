@@ -198,14 +198,43 @@ PageNumbers page_numbers(const std::vector<ObjectId>& pages) {
   return out;
 }
 
-void roles_of(const StructElement& e, const PageNumbers& numbers, McidRoleMap& out) {
+bool is_heading_role(const StructRole& r) {
+  return !r.other && r.name.size() <= 2 && r.name[0] == 'H' &&
+         (r.name.size() == 1 || (r.name[1] >= '1' && r.name[1] <= '6'));
+}
+
+// Inline types, groups that mean nothing of their own, and names no
+// standard type was reached for ("Em", "Strong"). Spans are left out: some
+// producers hold a paragraph in a heading's spans.
+bool is_inline_role(const StructRole& r) {
+  static const std::set<std::string_view> kInline = {"Quote", "Reference", "Code",      "Link",   "Annot",
+                                                     "Ruby",  "RB",        "RT",        "RP",     "Warichu",
+                                                     "WT",    "WP",        "NonStruct", "Private"};
+  return r.other || kInline.contains(r.name);
+}
+
+// What a heading holds inline (a code span, a link, emphasis) is part of
+// the heading: its content takes the heading's role, not its own. A block
+// inside one (a tree that wraps a section in its heading) keeps its own.
+void roles_of(const StructElement& e, const PageNumbers& numbers, McidRoleMap& out,
+              const StructRole* heading = nullptr) {
+  if (is_heading_role(e.role))
+    heading = &e.role;
+  else if (!is_inline_role(e.role))
+    heading = nullptr;
   for (const auto& ref : e.mcids) {
     if (!ref.page) continue;
     const auto it = numbers.find(*ref.page);
     if (it == numbers.end()) continue;
-    out[it->second][ref.mcid] = e.role;
+    if (heading && heading != &e.role) {
+      StructRole held = *heading;
+      held.held = true;
+      out[it->second][ref.mcid] = std::move(held);
+    } else {
+      out[it->second][ref.mcid] = e.role;
+    }
   }
-  for (const auto& child : e.children) roles_of(child, numbers, out);
+  for (const auto& child : e.children) roles_of(child, numbers, out, heading);
 }
 
 void cell_mcids(const StructElement& e, const PageNumbers& numbers, StructCell& cell) {

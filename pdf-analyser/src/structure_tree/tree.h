@@ -29,6 +29,7 @@ struct McidRef {
 struct StructRole {
   std::string name;
   bool other = false;
+  bool held = false;  // a heading's, taken by what the heading holds
   friend bool operator==(const StructRole&, const StructRole&) = default;
   bool is(std::string_view standard) const { return !other && name == standard; }
 };

@@ -661,10 +661,9 @@ TEST(StructureFixtures, PrintedReadmes) {
     const std::string md = convert_print(name);
     const Structure s = read_back(md);
     EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
-    // Writer sets the third level in the body's size: it stays bold text.
-    auto want = headings;
-    if (std::string_view(print).starts_with("libreoffice")) want.erase(want.begin() + 3);
-    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    // Writer sets the third level in the body's size; its outline entry
+    // names it a heading, at its depth there.
+    EXPECT_EQ(s.headings, headings) << name << "\n" << md;
     const std::vector<std::string> code = {"npm install dns-cache\n",
                                            "const dnsCache = require('dns-cache')\n"
                                            "const cache = dnsCache({ ttl: 60 })\n"
@@ -1295,8 +1294,9 @@ TEST(StructureFixtures, PrintedTablesStayTables) {
 }
 
 // Quiz answers whose inline code the print sets in pieces, one-line
-// commands between paragraphs and component names in a code face line up in
-// columns: they stay items and code. The table of code cells stays a table.
+// commands between paragraphs and headings of component names in a code
+// face line up in columns: they stay items, code and headings. The table of
+// code cells stays a table.
 TEST(StructureFixtures, PrintedAnswersAndCommandsStayOutOfTables) {
   const auto without_spaces = [](std::string t) {
     std::erase(t, ' ');
@@ -1316,8 +1316,12 @@ TEST(StructureFixtures, PrintedAnswersAndCommandsStayOutOfTables) {
       EXPECT_NE(std::find(items.begin(), items.end(), answer), items.end()) << name << ": " << answer << "\n"
                                                                             << md;
     for (const char* command : {"mv kube-scheduler.kubeconfig /var/lib/kubernetes/",
-                                "mv kube-scheduler.yaml /etc/kubernetes/config/", "<Hue />"})
+                                "mv kube-scheduler.yaml /etc/kubernetes/config/"})
       EXPECT_TRUE(has(s.code, command)) << name << ": " << command << "\n" << md;
+    EXPECT_TRUE(std::any_of(s.headings.begin(), s.headings.end(),
+                            [](const auto& h) { return h.second == "<Hue />"; }))
+        << name << "\n"
+        << md;
   }
 }
 
@@ -1437,6 +1441,51 @@ TEST(StructureFixtures, PrintedLinkedReleaseHeadingsStayHeadings) {
   }
 }
 
+// A tagged print whose headings are a code span, or hold a link or
+// emphasis: the tags name them headings whatever their face. A line that
+// is only a code span, bold or not, is no heading.
+TEST(StructureFixtures, PrintedTaggedHeadingsOfCodeSpansStayHeadings) {
+  const std::vector<std::pair<int, std::string>> want = {
+      {1, "@tallow/store"},          {2, "Usage"},       {2, "API"},
+      {3, "store(path, [options])"}, {4, "db.get(key)"}, {4, "db.put(key, value)"},
+      {4, "Reading in order"},       {3, "db.close()"},  {2, "License"}};
+  for (const char* print : {"serif", "sans", "dejavu"}) {
+    const std::string name = fmt::format("prints/signatures.chromium-{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    EXPECT_EQ(md.find("# npm test"), std::string::npos) << name << "\n" << md;
+    EXPECT_EQ(md.find("# db.ready"), std::string::npos) << name << "\n" << md;
+    EXPECT_NE(md.find("Keeps value under key"), std::string::npos) << name << "\n" << md;
+  }
+}
+
+// Untagged prints whose headings are code spans, in the body's code face
+// and size: the outline names each and opens at it, so each is a heading,
+// one level under the heading its entry hangs from. The same text in a
+// listing under the heading, and lines that are only a code span, bold or
+// not, stay code.
+TEST(StructureFixtures, PrintedOutlinedHeadingsOfCodeSpansStayHeadings) {
+  const std::vector<std::string> want = {
+      "@tallow/store", "Usage",      "API",    "store(path, [options])", "db.get(key)", "db.put(key, value)",
+      "max",           "db.close()", "License"};
+  for (const char* print :
+       {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/bookmarks.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    std::vector<std::string> texts;
+    for (const auto& h : s.headings) texts.push_back(h.second);
+    ASSERT_EQ(texts, want) << name << "\n" << md;
+    const auto level = [&](std::size_t i) { return s.headings[i].first; };
+    EXPECT_EQ(level(3), level(2) + 1) << name << "\n" << md;
+    for (std::size_t i : {4u, 5u, 6u}) EXPECT_EQ(level(i), level(3) + 1) << name << ": " << want[i];
+    EXPECT_EQ(level(7), level(3)) << name;
+    EXPECT_TRUE(has(s.code, "db.get(key)")) << name << "\n" << md;
+    EXPECT_TRUE(has(s.code, "npm test")) << name << "\n" << md;
+  }
+}
+
 // A page of headings and one closing line, each a single row, with its
 // listings painted after them: the closing line is the page's text, not a
 // running foot, so each listing reads under its heading and before the line.
@@ -1465,7 +1514,7 @@ TEST(StructureFixtures, PrintedReleaseHeadingsOverFewNotesKeepTheirLevels) {
     ASSERT_EQ(s.headings.size(), 14u) << name << "\n" << md;
     EXPECT_EQ(s.headings[0], (std::pair<int, std::string>{1, "Change Log"})) << name;
     EXPECT_EQ(s.headings[1], (std::pair<int, std::string>{1, "3.12.0 (2023-12-01)"})) << name;
-    EXPECT_EQ(s.headings[5], (std::pair<int, std::string>{2, "Features"})) << name << "\n" << md;
+    EXPECT_EQ(s.headings[5], (std::pair<int, std::string>{3, "Features"})) << name << "\n" << md;
     EXPECT_EQ(s.headings[13], (std::pair<int, std::string>{1, "3.8.0 (2023-01-03)"})) << name;
     EXPECT_EQ(s.items.size(), 1u) << name;
   }

@@ -84,11 +84,12 @@ TEST(TableArbiter, WriterPrintsOfQuizzesAndStepsReadWithoutATable) {
       {"steps", "2. The selector is updated:\n   1. The NameManager calls",
        "a numbered list in a numbered list"},
       {"heads", "### 1.1.2 Silver Sponsors", "numbered headings with nothing between"},
-      // Writer's lower heading levels, italic in the headings' colour, and
-      // releases titled by their version alone.
-      {"headings", "*1.1.2.10 encode(…data) → {Promise.&lt;SerializedToken>}*\n*1.1.2.11 isJWE()*",
+      // Writer's lower heading levels, italic in the headings' colour (the
+      // outline names them headings), and releases titled by their version
+      // alone, which the outline names too.
+      {"headings", "# 1.1.2.10 encode(…data) → {Promise.&lt;SerializedToken>}\n\n",
        "numbered headings with nothing between"},
-      {"versions", "**0.3 5.29.0 (2025-08-20)**", "numbered headings with nothing between"},
+      {"versions", "## 0.3 5.29.0 (2025-08-20)", "numbered headings with nothing between"},
   };
   for (const auto& c : cases) {
     bool recorded = false;

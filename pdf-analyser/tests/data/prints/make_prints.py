@@ -45,10 +45,10 @@ TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 WEASY_SOURCES = {"setup", "comments", "invite"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
 DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "operators", "releases", "indented", "bumps", "comments",
-                  "invite", "install", "walkthrough"}
+                  "invite", "install", "walkthrough", "signatures"}
 # Sources printed by Chromium alone.
 CHROMIUM_SOURCES = {"links", "changesets", "usage", "operators", "releases", "indented", "bumps", "install",
-                    "walkthrough"}
+                    "walkthrough", "signatures"}
 # Sources of a right-to-left page (the document's direction set to rtl),
 # printed by Chromium alone in three faces.
 RTL_SOURCES = {"rtlcode"}
@@ -86,6 +86,10 @@ WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-seri
 # Sources printed by LibreOffice alone, in a third face as well
 # (NAME.libreoffice-liberation.pdf, in Liberation Serif).
 LIBREOFFICE_SOURCES = {"history", "struck"}
+# Sources printed by WeasyPrint in three faces and by LibreOffice in two
+# (NAME.weasyprint-{serif,sans,dejavu}.pdf, NAME.libreoffice{,-serif}.pdf),
+# each print with its outline of the headings.
+OUTLINE_SOURCES = {"bookmarks"}
 # Two-column sources printed in three code faces instead, whose cells differ
 # in width so that the print wraps their lines at other places:
 # NAME.chromium-2col-{dejavumono,notomono,liberationmono}.pdf, the text in
@@ -217,6 +221,10 @@ def main():
                 weasyprint(src, name, tmp, WEASY_FACES)
                 continue
             if name in LIBREOFFICE_SOURCES:
+                libreoffice(src, name, tmp)
+                continue
+            if name in OUTLINE_SOURCES:
+                weasyprint(src, name, tmp, dict(WEASY_FACES, sans=FACES["sans"]))
                 libreoffice(src, name, tmp)
                 continue
             chromium(src, name, tmp)
