@@ -1527,7 +1527,7 @@ TEST(StructureFixtures, WriterReleaseNumberHeadingsStayHeadings) {
   const std::vector<std::pair<int, std::string>> want = {
       {1, "Changelog"}, {2, "4.2.0"}, {2, "4.1.2 (2024-06-02)"}, {2, "4.1.1"}, {2, "[4.1.0] - 2024-03-18"},
       {2, "4.0.0"},     {2, "2024"}};
-  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-liberation"}) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern"}) {
     const std::string name = fmt::format("prints/history.{}.pdf", print);
     const std::string md = convert_print(name);
     const Structure s = read_back(md);
@@ -1542,7 +1542,7 @@ TEST(StructureFixtures, WriterReleaseNumberHeadingsStayHeadings) {
 // ruled only under its header, that line rules off no row: the table keeps
 // all its rows. Struck words in the paragraph under it stay struck there.
 TEST(StructureFixtures, WriterStruckCellsKeepTheirTable) {
-  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-liberation"}) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern"}) {
     const std::string name = fmt::format("prints/struck.{}.pdf", print);
     const std::string md = convert_print(name);
     const Structure s = read_back(md);

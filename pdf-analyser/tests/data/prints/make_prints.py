@@ -84,7 +84,7 @@ pre code{display:block}
 }
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 # Sources printed by LibreOffice alone, in a third face as well
-# (NAME.libreoffice-liberation.pdf, in Liberation Serif).
+# (NAME.libreoffice-latinmodern.pdf, in Latin Modern Roman).
 LIBREOFFICE_SOURCES = {"history", "struck"}
 # Sources printed by WeasyPrint in three faces and by LibreOffice in two
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf, NAME.libreoffice{,-serif}.pdf),
@@ -173,7 +173,7 @@ def libreoffice(src, name, tmp):
     run(["pandoc", "-f", "gfm", "-t", "docx", src, "-o", plain])
     prints = [(plain, "libreoffice"), (refaced(plain, name, tmp, "serif", "DejaVu Serif"), "libreoffice-serif")]
     if name in LIBREOFFICE_SOURCES:
-        prints.append((refaced(plain, name, tmp, "liberation", "Liberation Serif"), "libreoffice-liberation"))
+        prints.append((refaced(plain, name, tmp, "latinmodern", "Latin Modern Roman"), "libreoffice-latinmodern"))
     if name in MONO_SOURCES:
         mono = os.path.join(tmp, "mono", f"{name}.docx")
         os.makedirs(os.path.dirname(mono), exist_ok=True)
