@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -94,11 +95,13 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
 // rest that the fit and hang tests joined (`fitted`) stays joined, with a space only where
 // one was painted. Any other line ended in its source, but for a line
 // that runs as far as the block's lines do: its space may have hung past
-// the box, so `fitted` stands.
+// the box, so `fitted` stands. The box runs at least as far as the line's
+// `measure` (the right edge its page's text runs to) less a block's inset.
 std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::string& prev_text,
                                              bool prev_painted, const TextLine& next,
                                              const std::string& next_text, float code_x0, float hang_x,
-                                             float reach, const std::optional<std::string>& fitted);
+                                             float reach, const std::optional<std::string>& fitted,
+                                             float measure = std::numeric_limits<float>::quiet_NaN());
 
 // For each line, whether it opens a paragraph that the paragraph gap
 // misses: it stands within that gap but further below the line before than

@@ -1290,6 +1290,30 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
   }
 }
 
+// A code line that ends in its own space, the longest of its page, yet
+// well short of the page's text edge: the line under it is a line of its
+// own. Lines that wrap at that edge, in a quotation too, are still joined.
+TEST(StructureFixtures, PrintedTrailingSpaceIsNoWrap) {
+  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-dejavu"}) {
+    const std::string name = fmt::format("prints/trailing.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.code.size(), 5u) << name << "\n" << md;
+    EXPECT_TRUE(s.code[1].starts_with("{\n  condition: function (oldNode")) << name << "\n" << md;
+    EXPECT_TRUE(s.code[1].ends_with("}\n}\n")) << name << "\n" << md;
+    EXPECT_EQ(s.code[3],
+              "docker run --rm --interactive --tty --volume \"$PWD\":/work --workdir /work "
+              "example/builder:latest make all check install\nmake clean\nmake dist\nls out\n")
+        << name << "\n"
+        << md;
+    EXPECT_EQ(s.code[4],
+              "docker run --rm --volume \"$PWD\":/work --workdir /work example/builder:latest make all check "
+              "install doc\nmake lint\n")
+        << name << "\n"
+        << md;
+  }
+}
+
 // A link that ends in a figure, then a painted space and a date: the space
 // stays, whatever the face's space width. Figures after a link with no space
 // painted between stay one word.
