@@ -2191,9 +2191,10 @@ struct LineWriter {
             wrapped_code_seam(before, plains[code_last], line, plain, code_x0, measures[code_last], false);
       // Where the page shows the spaces its wraps leave, they decide.
       if (next_line && painted.pages.contains(before.page))
-        code_seam =
-            painted_wrap_seam(before, plains[code_last], painted.at_end[code_last], line, plain, code_x0,
-                              hanging_code[li], painted.reach[code_last], code_seam, measures[code_last]);
+        code_seam = painted_wrap_seam(
+            before, plains[code_last], painted.at_end[code_last], line, plain, code_x0, hanging_code[li],
+            painted.reach[code_last], code_seam,
+            in_columns.contains(before.page) ? std::numeric_limits<float>::quiet_NaN() : measures[code_last]);
       // A line that opens as the line above it opened ("apt-get install",
       // "assert.equal(") repeats a statement: it is a line of its own.
       if (code_seam && repeats_line_start(code, plain)) code_seam.reset();
