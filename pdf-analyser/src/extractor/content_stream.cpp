@@ -1197,12 +1197,12 @@ class Interpreter {
     if (d < -0.1f * pw.size || d > 0.3f * pw.size) return;
     // A wider gap is a word gap that merging sees anyway; between Chinese
     // or Japanese characters it sees none, so the space drawn there stays.
-    // Nor between digits up to a third of an em apart, which merging reads
-    // as one number (a version number and the date after it); a monospace
-    // line keeps its spaces by its cells.
+    // Nor between figures up to a third of an em apart, which merging reads
+    // as one number (a version number and the date after it).
     const float gap = g.x - (last.x + last.width);
     const char32_t before = last_char(last.text);
-    const bool figures = last.monospace != 1 && before < 0x80 && is_ascii_digit(static_cast<char>(before)) &&
+    const bool figures = before < 0x80 &&
+                         (is_ascii_digit(static_cast<char>(before)) || before == '.' || before == ',') &&
                          is_ascii_digit(text.front()) && gap < 0.3f * pw.size;
     if (!(gap < 0.2f * pw.size) && !figures && !is_east_asian(before) && !is_east_asian(first_char(text)))
       return;
