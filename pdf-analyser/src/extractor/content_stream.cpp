@@ -1197,14 +1197,8 @@ class Interpreter {
     if (d < -0.1f * pw.size || d > 0.3f * pw.size) return;
     // A wider gap is a word gap that merging sees anyway; between Chinese
     // or Japanese characters it sees none, so the space drawn there stays.
-    // Nor between figures up to a third of an em apart, which merging reads
-    // as one number (a version number and the date after it).
-    const float gap = g.x - (last.x + last.width);
-    const char32_t before = last_char(last.text);
-    const bool figures = before < 0x80 &&
-                         (is_ascii_digit(static_cast<char>(before)) || before == '.' || before == ',') &&
-                         is_ascii_digit(text.front()) && gap < 0.3f * pw.size;
-    if (!(gap < 0.2f * pw.size) && !figures && !is_east_asian(before) && !is_east_asian(first_char(text)))
+    if (!(g.x - (last.x + last.width) < 0.2f * pw.size) && !is_east_asian(last_char(last.text)) &&
+        !is_east_asian(first_char(text)))
       return;
     if (!ends_with_white(last.text)) last.text.push_back(' ');
   }

@@ -1344,23 +1344,6 @@ TEST(StructureFixtures, PrintedTrailingSpaceIsNoWrap) {
   }
 }
 
-// A link that ends in a figure, then a painted space and a date: the space
-// stays, whatever the face's space width. Figures after a link with no space
-// painted between stay one word.
-TEST(StructureFixtures, PrintedSpaceBetweenFiguresAfterALink) {
-  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-dejavu"}) {
-    const std::string name = fmt::format("prints/datedlinks.{}.pdf", print);
-    const std::string md = convert_print(name);
-    for (const char* line :
-         {"## [2.4.0](https://example.org/tree/v2.4.0) 2021-03-14\n",
-          "## [2.3.1](https://example.org/tree/v2.3.1) 2020-11-08\n",
-          "- [42](https://example.org/pull/42) 2021-03-02 fixed the empty folder case\n",
-          "[2.3.1](https://example.org/tree/v2.3.1) 2020-11-08 was the last release",
-          "Build [12](https://example.org/build/12)345 ran", "[v3](https://example.org/v3)0.5 is"})
-      EXPECT_NE(md.find(line), std::string::npos) << name << ": " << line << "\n" << md;
-  }
-}
-
 // Listings painted after the page's text, on a page that holds a table:
 // their strings of emoji come from a fallback face, yet each listing is read
 // under its own heading. Lines of emoji in prose stay text where they stand.
