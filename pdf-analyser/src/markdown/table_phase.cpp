@@ -630,97 +630,6 @@ std::vector<tables::CellLink> cell_links(const Table& table, const ItemOf& item_
   return links;
 }
 
-// Words too long for a narrow column that the print broke at the cell's
-// edge, read back whole: in a column whose every line is one word, a
-// capitalised line (a name, an identifier) or the rest of a word broken
-// above it, that ends within a letter of where the column's lines stop (at
-// least two other lines show that edge), with the next line of its cell
-// going on in a lower-case letter at its left. A line that ends in a
-// painted space was broken at that space; a lower-case line before a
-// lower-case one may be a phrase broken at its space as well.
-std::optional<tables::CellRows> words_broken_at_cell_edge(const Table& table, const ItemOf& item_of) {
-  struct Line {
-    float y = 0, left = 0, right = 0, size = 0;
-    std::string text;
-    bool spaced = false;   // its last run ends in a space
-    float first_cell = 0;  // the width of one letter of its first run
-  };
-  const auto& cols = table.columns;
-  if (cols.empty() || table.cells.empty() || table.rows.size() != table.cells.size()) return std::nullopt;
-  std::vector<std::vector<const TextItem*>> by_column(cols.size());
-  for (const auto i : table.item_indices) {
-    const TextItem* it = item_of(i);
-    if (!it || it->kind != ItemKind::Text || text::trim(it->text).empty() || !std::isfinite(it->x) ||
-        !std::isfinite(it->y) || !(it->width > 0) || !(it->font_size > 0) || it->rotation != 0)
-      continue;
-    std::size_t c = 0;
-    while (c + 1 < cols.size() && cols[c + 1] <= it->x + 2.0f) ++c;
-    by_column[c].push_back(it);
-  }
-  std::optional<tables::CellRows> out;
-  for (std::size_t c = 0; c < by_column.size(); ++c) {
-    auto& column = by_column[c];
-    std::stable_sort(column.begin(), column.end(), [](const TextItem* a, const TextItem* b) {
-      if (std::fabs(a->y - b->y) > 0.5f * a->font_size) return a->y > b->y;
-      return a->x < b->x;
-    });
-    std::vector<Line> lines;
-    for (const TextItem* it : column) {
-      const float right = it->x + it->width;
-      if (lines.empty() || std::fabs(lines.back().y - it->y) > 0.5f * it->font_size) {
-        const auto n = static_cast<float>(text::char_count(text::trim(it->text)));
-        lines.push_back({it->y, it->x, right, it->font_size, "", false, it->width / std::max(n, 1.0f)});
-      } else if (it->x - lines.back().right > 0.2f * it->font_size && !lines.back().text.ends_with(' ') &&
-                 !it->text.starts_with(' ')) {
-        lines.back().text += ' ';
-      }
-      lines.back().text += it->text;
-      lines.back().right = std::max(lines.back().right, right);
-      lines.back().spaced = it->text.ends_with(' ');
-    }
-    // Only in a column of single words (names, identifiers): where a line
-    // holds two words, a line's end may as well be a break at a space.
-    if (std::any_of(lines.begin(), lines.end(),
-                    [](const Line& l) { return text::trim(l.text).find(' ') != std::string_view::npos; }))
-      continue;
-    float reach = -std::numeric_limits<float>::infinity();
-    for (const Line& l : lines) reach = std::max(reach, l.right);
-    const auto at_edge = [&](const Line& l) { return l.right >= reach - 0.5f * l.size; };
-    const auto edge_lines = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), at_edge));
-    std::vector<char> goes_on(lines.size(), 0);  // the rest of a word broken on the line above
-    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
-      const Line &l = lines[k], &next = lines[k + 1];
-      const std::string_view word = text::trim(l.text);
-      const std::string_view rest = text::trim(next.text);
-      if (l.spaced || rest.empty()) continue;
-      const char32_t first = text::first_char(rest);
-      if (last_letter(word) == 0 || !(goes_on[k] || letter_is_upper(text::first_char(word))) ||
-          !text::is_lower(first) || std::fabs(next.left - l.left) > 0.5f * l.size ||
-          !(l.y - next.y <= 2.0f * l.size))
-        continue;
-      // The next letter would not have fitted before the column's edge (a
-      // letter may be half as wide again as its run's mean).
-      if (!(l.right + 1.5f * next.first_cell > reach)) continue;
-      if (edge_lines - (at_edge(l) ? 1 : 0) < 2) continue;
-      // The line's row: the lowest that starts at or above it.
-      const auto below = std::partition_point(table.rows.begin(), table.rows.end(),
-                                              [&](float y) { return y >= l.y - 0.5f * l.size; });
-      if (below == table.rows.begin()) continue;
-      auto& row =
-          (out ? *out : out.emplace(table.cells))[static_cast<std::size_t>(below - table.rows.begin() - 1)];
-      if (c >= row.size()) continue;
-      const std::string_view piece = rest.substr(0, std::min(rest.find(' '), rest.size()));
-      const std::string seam = std::string(word) + " " + std::string(piece);
-      std::string& cell = row[c];
-      const std::size_t at = cell.find(seam);
-      if (at == std::string::npos || at != cell.rfind(seam)) continue;
-      cell.erase(at + word.size(), 1);
-      goes_on[k + 1] = 1;
-    }
-  }
-  return out;
-}
-
 // A table that writes nothing is not taken: its items stay text.
 bool push_page_table(TableCollection& out, std::uint32_t page, const Table& found, const ItemOf& item_of) {
   Table linked;
@@ -733,14 +642,7 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& foun
     linked = found;
     linked.links = cell_links(found, item_of);
   }
-  Table mended;
-  const Table* chosen = has_links ? &linked : &found;
-  if (auto cells = words_broken_at_cell_edge(*chosen, item_of)) {
-    mended = *chosen;
-    mended.cells = std::move(*cells);
-    chosen = &mended;
-  }
-  const Table& table = *chosen;
+  const Table& table = has_links ? linked : found;
   auto markdown = tables::format_table_markdown(table);
   if (text::trim(markdown).empty()) return false;
   if (!table.rows.empty() && !table.cells.empty()) {

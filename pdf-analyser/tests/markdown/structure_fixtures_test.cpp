@@ -1290,36 +1290,6 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
   }
 }
 
-// Names too long for a narrow Writer column, broken at the cell's edge with
-// nothing painted: each reads whole. Phrases in a column as narrow, broken
-// at their spaces, keep them, and so does a lower-case phrase whose first
-// word stops at the edge.
-TEST(StructureFixtures, PrintedNamesBrokenAtTheCellEdgeReadWhole) {
-  const std::vector<std::string> names = {"AllergyIntolerance", "Appointment",       "Bundle",
-                                          "CareTeam",           "ClaimResponse",     "Condition",
-                                          "DiagnosticReport",   "DocumentReference", "ExplanationOfBenefit",
-                                          "Immunization",       "Location"};
-  // The first column of each table's rows.
-  const auto first_column = [](const std::string& md) {
-    std::vector<std::string> out;
-    for (const auto& t : read_back(md).tables)
-      for (std::size_t r = 1; r < t.size(); ++r) out.push_back(t[r].empty() ? "" : t[r][0]);
-    return out;
-  };
-  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-liberation"}) {
-    const std::string name = fmt::format("prints/narrowcells.{}.pdf", print);
-    const std::string md = convert_print(name);
-    EXPECT_EQ(first_column(md), names) << name << "\n" << md;
-    const std::string negative = fmt::format("prints/narrowphrases.{}.pdf", print);
-    const std::string text = convert_print(negative);
-    const std::vector<std::string> shows = first_column(text);
-    ASSERT_EQ(shows.size(), 7u) << negative << "\n" << text;
-    for (const char* phrase : {"care plan of a team", "claim and its response", "research study"})
-      EXPECT_NE(std::find(shows.begin(), shows.end(), phrase), shows.end()) << negative << ": " << phrase;
-    for (const auto& cell : shows) EXPECT_NE(cell.find(' '), std::string::npos) << negative << ": " << cell;
-  }
-}
-
 // A code line that ends in its own space, the longest of its page, yet
 // well short of the page's text edge: the line under it is a line of its
 // own. Lines that wrap at that edge, in a quotation too, are still joined.

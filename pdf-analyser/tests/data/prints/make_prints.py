@@ -81,7 +81,7 @@ pre code{display:block}
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 # Sources printed by LibreOffice alone, in a third face as well
 # (NAME.libreoffice-liberation.pdf, in Liberation Serif).
-LIBREOFFICE_SOURCES = {"history", "narrowcells", "narrowphrases"}
+LIBREOFFICE_SOURCES = {"history"}
 # Two-column sources printed in three code faces instead, whose cells differ
 # in width so that the print wraps their lines at other places:
 # NAME.chromium-2col-{dejavumono,notomono,liberationmono}.pdf, the text in
