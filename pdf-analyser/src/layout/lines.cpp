@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <unicode/uchar.h>
+
 #include "layout/layout.h"
 #include "layout/stacks.h"
 #include "layout/text_util.h"
@@ -155,9 +157,24 @@ bool east_asian_run(const TextItem& it) {
   return any;
 }
 
+// Emoji (with their modifiers and joiners) and spaces only: a monospace face
+// lacks them too, so a string of emoji in a listing comes from a fallback face.
+bool pictograph_run(const TextItem& it) {
+  bool any = false;
+  for (char32_t c : text::code_points(it.text)) {
+    if (c == ' ') continue;
+    const auto u = static_cast<UChar32>(c);
+    if (c < 0x80 || !(u_hasBinaryProperty(u, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+                      u_hasBinaryProperty(u, UCHAR_EMOJI_COMPONENT)))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
 // Items [begin, end) set as a listing: every run monospace, or East-Asian
-// text in a fallback face at the listing's size (prose around inline code
-// keeps the body's) on lines most of which hold monospace runs.
+// text or emoji in a fallback face at the listing's size (prose around
+// inline code keeps the body's) on lines most of which hold monospace runs.
 bool monospace_block(const std::vector<TextItem>& items, std::size_t begin, std::size_t end) {
   const auto mono_at = std::find_if(items.begin() + static_cast<std::ptrdiff_t>(begin),
                                     items.begin() + static_cast<std::ptrdiff_t>(end), monospace_run);
@@ -166,8 +183,8 @@ bool monospace_block(const std::vector<TextItem>& items, std::size_t begin, std:
   std::size_t lines = 0, mono_lines = 0;
   bool mono = false;  // the current line holds a monospace run
   for (std::size_t k = begin; k < end; ++k) {
-    if (!monospace_run(items[k]) &&
-        !(east_asian_run(items[k]) && std::fabs(items[k].font_size - size) <= 0.05f * size))
+    if (!monospace_run(items[k]) && !((east_asian_run(items[k]) || pictograph_run(items[k])) &&
+                                      std::fabs(items[k].font_size - size) <= 0.05f * size))
       return false;
     if (k == begin || std::fabs(items[k].y - items[k - 1].y) > kSameLine) {
       mono_lines += mono;

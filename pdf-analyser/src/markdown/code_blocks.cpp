@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "bidi/bidi.h"
 #include "layout/text_util.h"
+#include "lib/script_ranges.h"
 #include "markdown/convert_passes.h"
 #include "markdown/internal.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+// Cells a code block's box may stand in from its page's text edge.
+constexpr float kBoxInset = 8.0f;
 
 // The width of one character cell of a monospace run.
 float cell_width(const TextItem& it) {
@@ -760,7 +763,7 @@ std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::st
                                              bool prev_painted, const TextLine& next,
                                              const std::string& next_text, float code_x0, float hang_x,
                                              float reach, const std::optional<std::string>& fitted,
-                                             bool slash_breaks) {
+                                             bool slash_breaks, float measure) {
   if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return fitted;
   const TextItem& last = prev.items.back();
   const TextItem& first = next.items.front();
@@ -802,6 +805,18 @@ std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::st
   }
   const float word = cw * static_cast<float>(seg + (glued ? 0 : 1));
   if (right + word <= reach - cw) return std::nullopt;
+  // A block's box stands in from its page's text by a quotation's margin
+  // and its padding at most: a line whose whole next word (a print may
+  // not break it at a hyphen or slash) would have fitted well short of the
+  // text's edge was not wrapped, even the block's longest.
+  // Only for a rest at the block's edge that opens with a word, and not on
+  // a line of right-to-left text, which its page measures from the right.
+  std::size_t whole = 0;
+  while (whole < head.size() && head[whole] != U' ') ++whole;
+  const bool rtl = std::any_of(tail.begin(), tail.end(), [](char32_t c) { return is_rtl_char(c); });
+  if (!glued && at_edge && whole > 0 && !rtl && std::isfinite(measure) &&
+      right + cw * static_cast<float>(whole + 1) <= measure - kBoxInset * cw - cw)
+    return std::nullopt;
   return std::string(glued ? "" : " ");
 }
 

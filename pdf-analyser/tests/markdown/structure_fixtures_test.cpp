@@ -870,6 +870,7 @@ TEST(StructureFixtures, PrintedCodeKeepsTheSpacesBesideEmoji) {
         << name << "\n"
         << md;
     ASSERT_FALSE(s.items.empty()) << name << "\n" << md;
+    EXPECT_LT(md.find("const food"), md.find("- A: (")) << name << "\n" << md;
     EXPECT_EQ(s.items[0].second, "A: (\"[13x whitespace]Lydia Hallie\", \"[2x whitespace]Lydia Hallie\")")
         << name << "\n"
         << md;
@@ -1365,6 +1366,64 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
     EXPECT_TRUE(t.tables.empty()) << rules << "\n" << text;
     EXPECT_EQ(t.items.size(), 3u) << rules << "\n" << text;
     EXPECT_TRUE(has(t.paragraphs, "Read the guide before you turn a check on")) << rules << "\n" << text;
+  }
+}
+
+// A code line that ends in its own space, the longest of its page, yet
+// well short of the page's text edge: the line under it is a line of its
+// own. Lines that wrap at that edge, in a quotation too, are still joined.
+TEST(StructureFixtures, PrintedTrailingSpaceIsNoWrap) {
+  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-dejavu"}) {
+    const std::string name = fmt::format("prints/trailing.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.code.size(), 5u) << name << "\n" << md;
+    EXPECT_TRUE(s.code[1].starts_with("{\n  condition: function (oldNode")) << name << "\n" << md;
+    EXPECT_TRUE(s.code[1].ends_with("}\n}\n")) << name << "\n" << md;
+    EXPECT_EQ(s.code[3],
+              "docker run --rm --interactive --tty --volume \"$PWD\":/work --workdir /work "
+              "example/builder:latest make all check install\nmake clean\nmake dist\nls out\n")
+        << name << "\n"
+        << md;
+    EXPECT_EQ(s.code[4],
+              "docker run --rm --volume \"$PWD\":/work --workdir /work example/builder:latest make all check "
+              "install doc\nmake lint\n")
+        << name << "\n"
+        << md;
+  }
+}
+
+// Listings painted after the page's text, on a page that holds a table:
+// their strings of emoji come from a fallback face, yet each listing is read
+// under its own heading. Lines of emoji in prose stay text where they stand.
+TEST(StructureFixtures, PrintedLateListingsWithEmojiStayInPlace) {
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/emojilisting.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.code, (std::vector<std::string>{
+                          "function clip(str[, width])\n",
+                          "// Plain:\nclip('A plain sentence to clip', 7); // \"A plain\"\n"
+                          "// Wide:\nclip('🎉🎉🎉 party', 2); // \"🎉🎉\"\n"
+                          "clip('👋🏾👋🏾👋🏾', 1); // \"👋🏾\"\n",
+                          "function count(str)\n", "count('Ünïcödé☂🍕'); // 9\n", "function split(str)\n",
+                          "split('🌵 and 🍋 too'); // ['🌵', ' ', 'a', 'n', 'd']\n", "$ npm test\n"}))
+        << name << "\n"
+        << md;
+    const std::size_t count = md.find("### Count"), split = md.find("### Split");
+    EXPECT_LT(md.find("// Plain:"), count) << name << "\n" << md;
+    EXPECT_LT(count, md.find("count('Ünïcödé")) << name << "\n" << md;
+    EXPECT_LT(md.find("count('Ünïcödé"), split) << name << "\n" << md;
+    const std::string prose_name = fmt::format("prints/emojiprose.{}.pdf", print);
+    const std::string prose = convert_print(prose_name);
+    const Structure t = read_back(prose);
+    EXPECT_EQ(t.code, (std::vector<std::string>{"function add(post, mark)\n", "add(post, 'thumbs'); // 2\n"}))
+        << prose_name << "\n"
+        << prose;
+    const std::size_t fire = prose.find("🔥 🔥");
+    EXPECT_LT(prose.find("### Clear"), fire) << prose_name << "\n" << prose;
+    EXPECT_LT(fire, prose.find("Clearing keeps the post")) << prose_name << "\n" << prose;
+    EXPECT_LT(prose.find("🎉 🎉 🎉"), prose.find("add(post, 'thumbs')")) << prose_name << "\n" << prose;
   }
 }
 
