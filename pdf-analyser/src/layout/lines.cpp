@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <unicode/uchar.h>
-
 #include "layout/layout.h"
 #include "layout/stacks.h"
 #include "layout/text_util.h"
@@ -163,10 +161,7 @@ bool pictograph_run(const TextItem& it) {
   bool any = false;
   for (char32_t c : text::code_points(it.text)) {
     if (c == ' ') continue;
-    const auto u = static_cast<UChar32>(c);
-    if (c < 0x80 || !(u_hasBinaryProperty(u, UCHAR_EXTENDED_PICTOGRAPHIC) ||
-                      u_hasBinaryProperty(u, UCHAR_EMOJI_COMPONENT)))
-      return false;
+    if (!text::is_pictograph(c)) return false;
     any = true;
   }
   return any;

@@ -117,6 +117,11 @@ bool is_upper(char32_t c) {
   if (c >= 'A' && c <= 'Z') return true;
   return c >= 0xC0 && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
+bool is_pictograph(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  return c >= 0x80 && (u_hasBinaryProperty(u, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+                       u_hasBinaryProperty(u, UCHAR_EMOJI_COMPONENT));
+}
 bool is_numeric(char32_t c) {
   if (c >= '0' && c <= '9') return true;
   if (c < 0x80) return false;

@@ -63,11 +63,12 @@ std::string_view trim_end(std::string_view text);
 std::vector<std::string_view> words(std::string_view text);
 std::size_t word_count(std::string_view text);
 bool is_space(char32_t c);
-bool is_alpha(char32_t c);    // ASCII letters, from U+00AA the Alphabetic property
-bool is_lower(char32_t c);    // a-z, from U+00AA the Lowercase property
-bool is_upper(char32_t c);    // A-Z, from U+00C0 the Uppercase property
-bool is_numeric(char32_t c);  // ASCII digits and the Nd, Nl, No categories
-bool is_alnum(char32_t c);    // alphabetic, ASCII digits, from U+00B2 numeric
+bool is_alpha(char32_t c);       // ASCII letters, from U+00AA the Alphabetic property
+bool is_lower(char32_t c);       // a-z, from U+00AA the Lowercase property
+bool is_upper(char32_t c);       // A-Z, from U+00C0 the Uppercase property
+bool is_pictograph(char32_t c);  // an emoji or an emoji's modifier or joiner (never ASCII)
+bool is_numeric(char32_t c);     // ASCII digits and the Nd, Nl, No categories
+bool is_alnum(char32_t c);       // alphabetic, ASCII digits, from U+00B2 numeric
 bool has_alpha(std::string_view text);
 char32_t first_char(std::string_view text);   // 0 for an empty text
 std::string to_lower(std::string_view text);  // full Unicode lower-casing

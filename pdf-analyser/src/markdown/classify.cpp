@@ -414,10 +414,7 @@ bool led_by_item_marker(const std::vector<TextItem>& items) {
 bool is_pictographs(std::string_view text) {
   bool any = false;
   for (char32_t c : text::code_points(text)) {
-    const auto u = static_cast<UChar32>(c);
-    if (c < 0x80 || !(u_hasBinaryProperty(u, UCHAR_EXTENDED_PICTOGRAPHIC) ||
-                      u_hasBinaryProperty(u, UCHAR_EMOJI_COMPONENT)))
-      return false;
+    if (!text::is_pictograph(c)) return false;
     any = true;
   }
   return any;
