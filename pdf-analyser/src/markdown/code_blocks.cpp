@@ -10,7 +10,6 @@
 #include "base/utf8.h"
 #include "bidi/bidi.h"
 #include "layout/text_util.h"
-#include "lib/script_ranges.h"
 #include "markdown/convert_passes.h"
 #include "markdown/internal.h"
 
@@ -804,19 +803,11 @@ std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::st
       break;
   }
   const float word = cw * static_cast<float>(seg + (glued ? 0 : 1));
-  if (right + word <= reach - cw) return std::nullopt;
   // A block's box stands in from its page's text by a quotation's margin
-  // and its padding at most: a line whose whole next word (a print may
-  // not break it at a hyphen or slash) would have fitted well short of the
-  // text's edge was not wrapped, even the block's longest.
-  // Only for a rest at the block's edge that opens with a word, and not on
-  // a line of right-to-left text, which its page measures from the right.
-  std::size_t whole = 0;
-  while (whole < head.size() && head[whole] != U' ') ++whole;
-  const bool rtl = std::any_of(tail.begin(), tail.end(), [](char32_t c) { return is_rtl_char(c); });
-  if (!glued && at_edge && whole > 0 && !rtl && std::isfinite(measure) &&
-      right + cw * static_cast<float>(whole + 1) <= measure - kBoxInset * cw - cw)
-    return std::nullopt;
+  // and its padding at most: a line whose next word would have fitted well
+  // short of the text's edge was not wrapped, even the block's longest.
+  const float box = std::isfinite(measure) ? std::max(reach, measure - kBoxInset * cw) : reach;
+  if (right + word <= box - cw) return std::nullopt;
   return std::string(glued ? "" : " ");
 }
 
