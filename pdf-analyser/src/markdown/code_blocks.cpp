@@ -19,8 +19,6 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-// Cells a code block's box may stand in from its page's text edge.
-constexpr float kBoxInset = 8.0f;
 
 // The width of one character cell of a monospace run.
 float cell_width(const TextItem& it) {
@@ -762,7 +760,7 @@ std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::st
                                              bool prev_painted, const TextLine& next,
                                              const std::string& next_text, float code_x0, float hang_x,
                                              float reach, const std::optional<std::string>& fitted,
-                                             bool slash_breaks, float measure) {
+                                             bool slash_breaks) {
   if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return fitted;
   const TextItem& last = prev.items.back();
   const TextItem& first = next.items.front();
@@ -803,11 +801,7 @@ std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::st
       break;
   }
   const float word = cw * static_cast<float>(seg + (glued ? 0 : 1));
-  // A block's box stands in from its page's text by a quotation's margin
-  // and its padding at most: a line whose next word would have fitted well
-  // short of the text's edge was not wrapped, even the block's longest.
-  const float box = std::isfinite(measure) ? std::max(reach, measure - kBoxInset * cw) : reach;
-  if (right + word <= box - cw) return std::nullopt;
+  if (right + word <= reach - cw) return std::nullopt;
   return std::string(glued ? "" : " ");
 }
 

@@ -2248,10 +2248,9 @@ struct LineWriter {
       bool witnessed = false;
       if (next_line && painted.pages.contains(before.page) && !code_from_right &&
           !rtl_pages.contains(before.page)) {
-        code_seam = painted_wrap_seam(
-            before, plains[code_last], painted.at_end[code_last], line, plain, code_x0, hanging_code[li],
-            painted.reach[code_last], code_seam, !painted.slashes_kept,
-            in_columns.contains(before.page) ? std::numeric_limits<float>::quiet_NaN() : measures[code_last]);
+        code_seam =
+            painted_wrap_seam(before, plains[code_last], painted.at_end[code_last], line, plain, code_x0,
+                              hanging_code[li], painted.reach[code_last], code_seam, !painted.slashes_kept);
         witnessed = code_seam && painted.at_end[code_last];
       }
       // A line that opens as the line above it opened ("apt-get install",

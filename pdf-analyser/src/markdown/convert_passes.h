@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -100,15 +99,12 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
 // one was painted. Any other line ended in its source, but for a line
 // that runs as far as the block's lines do: its space may have hung past
 // the box, so `fitted` stands. Without `slash_breaks` a line ending in a
-// slash is no break inside a word. The box runs at least as far as the
-// line's `measure` (the right edge its page's text runs to) less a block's
-// inset.
+// slash is no break inside a word.
 std::optional<std::string> painted_wrap_seam(const TextLine& prev, const std::string& prev_text,
                                              bool prev_painted, const TextLine& next,
                                              const std::string& next_text, float code_x0, float hang_x,
                                              float reach, const std::optional<std::string>& fitted,
-                                             bool slash_breaks = true,
-                                             float measure = std::numeric_limits<float>::quiet_NaN());
+                                             bool slash_breaks = true);
 
 // For each line, whether it opens a paragraph that the paragraph gap
 // misses: it stands within that gap but further below the line before than

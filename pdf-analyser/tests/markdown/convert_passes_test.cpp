@@ -629,16 +629,6 @@ TEST(WrappedCodeLines, PaintedSpacesDecideWraps) {
         c.join)
         << c.line << " / " << c.rest << (c.painted ? " (painted)" : "");
   }
-  // The block's longest line, painted, with a closing brace under it: a wrap
-  // only where the page's text ends within a block's inset of the line.
-  const TextLine longest = mono_line({{"  condition: function (a, b, cb) { } ", 60}}, 700);
-  const float own = right_edge(longest);
-  for (const auto& [measure, join] : {std::pair{own + 48.0f, space}, std::pair{own + 200.0f, none}})
-    EXPECT_EQ(
-        painted_wrap_seam(longest, "  condition: function (a, b, cb) { } ", true, mono_line({{"}", 60}}, 688),
-                          "}", 60, std::numeric_limits<float>::quiet_NaN(), own, none, true, measure),
-        join)
-        << "measure " << measure;
   // Only a space painted at a line's last run, on its baseline, or within
   // that run marks it; a page whose short lines end in spaces too shows
   // nothing.

@@ -1369,30 +1369,6 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
   }
 }
 
-// A code line that ends in its own space, the longest of its page, yet
-// well short of the page's text edge: the line under it is a line of its
-// own. Lines that wrap at that edge, in a quotation too, are still joined.
-TEST(StructureFixtures, PrintedTrailingSpaceIsNoWrap) {
-  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-dejavu"}) {
-    const std::string name = fmt::format("prints/trailing.{}.pdf", print);
-    const std::string md = convert_print(name);
-    const Structure s = read_back(md);
-    ASSERT_EQ(s.code.size(), 5u) << name << "\n" << md;
-    EXPECT_TRUE(s.code[1].starts_with("{\n  condition: function (oldNode")) << name << "\n" << md;
-    EXPECT_TRUE(s.code[1].ends_with("}\n}\n")) << name << "\n" << md;
-    EXPECT_EQ(s.code[3],
-              "docker run --rm --interactive --tty --volume \"$PWD\":/work --workdir /work "
-              "example/builder:latest make all check install\nmake clean\nmake dist\nls out\n")
-        << name << "\n"
-        << md;
-    EXPECT_EQ(s.code[4],
-              "docker run --rm --volume \"$PWD\":/work --workdir /work example/builder:latest make all check "
-              "install doc\nmake lint\n")
-        << name << "\n"
-        << md;
-  }
-}
-
 // Listings painted after the page's text, on a page that holds a table:
 // their strings of emoji come from a fallback face, yet each listing is read
 // under its own heading. Lines of emoji in prose stay text where they stand.

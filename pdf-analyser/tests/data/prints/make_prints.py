@@ -44,10 +44,10 @@ TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 # Sources also printed by WeasyPrint, in Noto Serif and in DejaVu Sans.
 WEASY_SOURCES = {"setup", "comments", "invite"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
-DEJAVU_SOURCES = {"commands", "trailing", "links", "changesets", "usage", "operators", "releases", "indented", "bumps",
+DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "operators", "releases", "indented", "bumps",
                   "comments", "invite", "install", "walkthrough", "signatures"}
 # Sources printed by Chromium alone.
-CHROMIUM_SOURCES = {"links", "trailing", "changesets", "usage", "operators", "releases", "indented", "bumps", "install",
+CHROMIUM_SOURCES = {"links", "changesets", "usage", "operators", "releases", "indented", "bumps", "install",
                     "walkthrough", "signatures"}
 # Sources of a right-to-left page (the document's direction set to rtl),
 # printed by Chromium alone in three faces.
