@@ -335,6 +335,61 @@ class Finder {
     return other_widths >= 2;
   }
 
+  // Every column set flush right (a right-to-left table): three lines or
+  // more under the header, each piece ending where one of its cells ends,
+  // the first cell's among them, and the lines starting at other places. The
+  // header then has no empty corner before it.
+  bool set_right_throughout(const Line& head, std::size_t at, const Rule& r) const {
+    const auto hg = groups_of(head);
+    if (hg.size() < 2) return false;
+    std::size_t lines = 0, first_column = 0;
+    float lo = INFINITY, hi = -INFINITY;
+    for (std::size_t k = at + 1; k < lines_.size() && k <= at + 30; ++k) {
+      const Line& l = lines_[k];
+      if (!(l.y < r.y) || std::fabs(l.size - head.size) > 0.5f) break;
+      const auto g = groups_of(l);
+      const bool ends_at_cells = !g.empty() && std::all_of(g.begin(), g.end(), [&](const Group& p) {
+        return std::any_of(hg.begin(), hg.end(),
+                           [&](const Group& h) { return std::fabs(p.x1 - h.x1) <= 1.5f; });
+      });
+      if (!ends_at_cells) break;
+      for (const auto& p : g) {
+        if (std::fabs(p.x1 - hg.back().x1) > 1.5f) {
+          first_column += std::fabs(p.x1 - hg[0].x1) <= 1.5f;
+          continue;
+        }
+        lo = std::min(lo, p.x0);
+        hi = std::max(hi, p.x0);
+      }
+      ++lines;
+    }
+    return lines >= 3 && first_column >= 1 && hi - lo > 3.0f;
+  }
+
+  // A table indented in a list item, its rule drawn from the margin: an
+  // item's text on the page starts where the header's first cell does, and
+  // the cells under the header start there too, none left of it, where an
+  // empty corner's cells would stand.
+  bool indented_with_head(const Line& head, std::size_t at, const Rule& r) const {
+    const auto hg = groups_of(head);
+    if (hg.size() < 2) return false;
+    const bool item_text_there = std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) {
+      return l.members.size() >= 2 && is_marker(items_[l.members[0]].text) &&
+             items_[l.members[0]].x >= r.x0 - 1.5f && std::fabs(items_[l.members[1]].x - hg[0].x0) <= 1.5f;
+    });
+    if (!item_text_there) return false;
+    std::size_t at_edge = 0;
+    for (std::size_t k = at + 1; k < lines_.size() && k <= at + 8; ++k) {
+      const Line& l = lines_[k];
+      if (!(l.y < r.y) || std::fabs(l.size - head.size) > 0.5f) break;
+      const auto g = groups_of(l);
+      if (g.empty()) continue;
+      if (g[0].x0 < hg[0].x0 - 1.5f) return false;
+      at_edge += std::fabs(g[0].x0 - hg[0].x0) <= 1.5f;
+    }
+    return at_edge >= 2;
+  }
+
   // The line a rule lies just under: its baseline within 0.9 of its size above.
   std::optional<std::size_t> line_over(const Rule& r) const {
     std::optional<std::size_t> best;
@@ -492,8 +547,11 @@ class Finder {
     // The rule spans the header and reaches past its last cell.
     if (!inside(r, head) || r.x0 > head.x0 + 1.0f || r.x1 < head.x1 - 1.0f) return std::nullopt;
     // A header whose first cell is empty starts a column in: checked below.
-    const bool open_corner = !headless && head.x0 - r.x0 > std::max(12.0f, size) &&
-                             !set_right_under(head, *head_at, r) && !centred_under(head, *head_at, r);
+    const bool in_from_rule = !headless && head.x0 - r.x0 > std::max(12.0f, size);
+    const bool indented = in_from_rule && indented_with_head(head, *head_at, r);
+    const bool open_corner = in_from_rule && !set_right_under(head, *head_at, r) &&
+                             !centred_under(head, *head_at, r) && !indented &&
+                             !set_right_throughout(head, *head_at, r);
     // The corner's cells may be set anywhere in it when the header is one
     // line; a header wrapped over lines above may hold its first cells there.
     const bool wrapped_head = *head_at > 0 && std::fabs(lines_[*head_at - 1].size - size) <= 0.5f &&
@@ -525,6 +583,8 @@ class Finder {
                          : body.empty() ? gap <= 2.2f * size
                                         : gap <= first_gap + 0.3f * size;
       if (!(l.y < r.y) || l.size > 1.15f * size) break;
+      // Indented with its header, the table ends at a line out at the margin.
+      if (indented && l.x0 < head.x0 - 1.5f) break;
       // The next rule ends the table where a gap sets its header apart; at
       // the rows' own spacing it rules off rows of this table (totals), which
       // is another kind of table.

@@ -1594,6 +1594,39 @@ TEST(StructureFixtures, WriterStruckCellsKeepTheirTable) {
   }
 }
 
+// A table inside a list item stands in from the rule Writer draws under
+// its header, the rule starting at the item's marker: its cells start with
+// the header's first cell, so no empty corner stands before them, and the
+// next item out at the margin ends it. Lines under a rule in another item
+// are no table.
+TEST(StructureFixtures, WriterTableInAListItem) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern"}) {
+    const std::string name = fmt::format("prints/listtable.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = s.tables[0];
+    ASSERT_EQ(t.size(), 5u) << name << "\n" << md;
+    EXPECT_EQ(t[0], (std::vector<std::string>{"value", "effect"})) << name;
+    EXPECT_EQ(t[2],
+              (std::vector<std::string>{"loose or \"fold\"",
+                                        "Match names in any case and report the spelling that was found"}))
+        << name << "\n"
+        << md;
+    EXPECT_EQ(t[4], (std::vector<std::string>{"\"none\"",
+                                              "Turn matching off and accept every name without a warning"}))
+        << name << "\n"
+        << md;
+    const auto root = md.find("- **root**");
+    ASSERT_NE(root, std::string::npos) << name << "\n" << md;
+    EXPECT_LT(md.find("|\"none\"|"), root) << name;
+    EXPECT_NE(md.find("\nNotes are kept with the file they belong to", root), std::string::npos)
+        << name << "\n"
+        << md;
+    EXPECT_NE(md.find("- second note in the list", root), std::string::npos) << name << "\n" << md;
+  }
+}
+
 // Listings painted after the page's text whose every line opens with
 // spaces start their text that many cells in from the lines around them:
 // each still reads under the line that leads into it.

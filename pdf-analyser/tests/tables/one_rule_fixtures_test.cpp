@@ -526,5 +526,50 @@ TEST(OneRuleTables, CentredCellsUnderAHeaderRule) {
   }
 }
 
+// A table whose every cell is set flush right, as a right-to-left print
+// sets it, starts its header's first cell in from the rule like a header
+// over an empty corner: lines ending under the header's cells show there is
+// none, even under the header repeated over a row's rest after a page
+// break. A flush-right paragraph under a ruled line, none of its lines
+// ending under the first piece, stays text.
+TEST(OneRuleTables, RightSetCellsUnderAHeaderRule) {
+  const Rows want = {
+      {"Element", "Description"},
+      {"address", "Contact details for a person or for the people of a group"},
+      {"article", "A piece of content that stands on its own and may be sent out or used again"},
+      {"aside", "Content only loosely tied"},
+      {"", "to the main text, shown as a side bar or a box"},
+      {"footer", "The closing part of a section"},
+      {"header", "The opening part of a page, often with its title"},
+      {"main", "The main content of the body"}};
+  for (const char* file :
+       {"right_set_columns.pdf", "right_set_columns_dejavu_sans.pdf", "right_set_columns_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    ASSERT_EQ(got.tables.size(), 1u) << file << "\n" << got.markdown;
+    EXPECT_EQ(got.tables[0], want) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("\nNotes Remarks\n"), std::string::npos) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("\nThis paragraph is set flush right under a ruled line whose two pieces"),
+              std::string::npos)
+        << file;
+  }
+}
+
+// Lines indented as a list item's text under a ruled line of two pieces,
+// the rule drawn from the margin: prose running across the gap and short
+// items in one piece's place stay text, as a table indented with its header
+// must not be read from them.
+TEST(OneRuleTables, IndentedLinesUnderARuleFromTheMargin) {
+  for (const char* file :
+       {"indented_rules.pdf", "indented_rules_dejavu_sans.pdf", "indented_rules_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_TRUE(got.tables.empty()) << file << "\n" << got.markdown;
+    const auto prose =
+        got.markdown.find("The reader keeps each note with the file it belongs to, and reads them");
+    ASSERT_NE(prose, std::string::npos) << file << "\n" << got.markdown;
+    EXPECT_LT(prose, got.markdown.find("read the file")) << file;
+    EXPECT_LT(got.markdown.find("write the result"), got.markdown.find("Both parts are read again")) << file;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::tables
