@@ -645,6 +645,7 @@ class Finder {
     // A column empty all the way down (a header over cells left blank) is
     // no misalignment, while two others line up.
     std::size_t lined_columns = open_corner ? 1 : 0;  // the corner's cells, checked above
+    bool empty_first = false;
     for (std::size_t c = open_corner ? 1 : 0; c < groups.size(); ++c) {
       const float left = groups[c].x0, right = groups[c].x1, mid = 0.5f * (left + right);
       bool lined = false, empty = true;
@@ -659,7 +660,8 @@ class Finder {
             lined = true;
         }
       }
-      if (!lined && !(empty && c > 0)) return std::nullopt;
+      if (!lined && !empty) return std::nullopt;
+      empty_first = empty_first || (empty && c == 0);
       lined_columns += lined;
     }
     if (lined_columns < 2) return std::nullopt;
@@ -682,6 +684,9 @@ class Finder {
                           [&](std::size_t b) { return filled_columns(corridors, lines_[b]) < first; });
       row_gap = first_gap;
     }
+    // A first column empty all the way down (pictures that do not print):
+    // the rows must show themselves apart from their cells' wrapped lines.
+    if (empty_first && !wraps) return std::nullopt;
     const float row_break = 0.5f * (wrap + first_gap);
     std::vector<std::vector<std::size_t>> rows{{*head_at}};
     // A wrapped header: lines over the header at the cells' own pitch. Rows
@@ -753,7 +758,7 @@ class Finder {
     }
     // Without a header the rows alone show the columns: three of them filled.
     // Without a drawn rule the header's columns need three rows filled.
-    const std::size_t need = bare ? 3 : headless ? 2 : 1;
+    const std::size_t need = bare ? 3 : headless || empty_first ? 2 : 1;
     if (filled_rows < need || ((headless || bare) && continues_cell_above(t.cells))) return std::nullopt;
     std::sort(t.item_indices.begin(), t.item_indices.end());
     t.item_indices.erase(std::unique(t.item_indices.begin(), t.item_indices.end()), t.item_indices.end());

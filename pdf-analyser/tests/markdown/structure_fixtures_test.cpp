@@ -1627,6 +1627,29 @@ TEST(StructureFixtures, WriterTableInAListItem) {
   }
 }
 
+// A table whose first column holds only pictures, which do not print, shows
+// an empty column under its first header cell: its rows, set apart from
+// their cells' wrapped lines, still make it a table, the column kept empty.
+TEST(StructureFixtures, WriterTableWithAnEmptyFirstColumn) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern"}) {
+    const std::string name = fmt::format("prints/icontable.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = s.tables[0];
+    ASSERT_EQ(t.size(), 5u) << name << "\n" << md;
+    EXPECT_EQ(t[0], (std::vector<std::string>{"Icon", "Name", "Description"})) << name;
+    EXPECT_EQ(t[2], (std::vector<std::string>{
+                        "", "docs", "A documentation page generated from the notes or from the stories."}))
+        << name << "\n"
+        << md;
+    EXPECT_EQ(t[4], (std::vector<std::string>{"", "group",
+                                              "A generic group holding pages, stories and components."}))
+        << name;
+    EXPECT_NE(md.find("\nTo choose where badges are shown"), std::string::npos) << name << "\n" << md;
+  }
+}
+
 // Listings painted after the page's text whose every line opens with
 // spaces start their text that many cells in from the lines around them:
 // each still reads under the line that leads into it.

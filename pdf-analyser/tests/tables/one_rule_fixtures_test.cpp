@@ -554,6 +554,19 @@ TEST(OneRuleTables, RightSetCellsUnderAHeaderRule) {
   }
 }
 
+// Two paragraphs side by side under a ruled line of three pieces, nothing
+// under the first: their lines stand at one pitch, no rows apart from
+// wrapped lines, so the empty first column makes no table of them.
+TEST(OneRuleTables, SideParagraphsUnderARuleOfThreePieces) {
+  for (const char* file :
+       {"side_paragraphs.pdf", "side_paragraphs_dejavu_sans.pdf", "side_paragraphs_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_TRUE(got.tables.empty()) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("The morning walk goes"), std::string::npos) << file << "\n" << got.markdown;
+    EXPECT_NE(got.markdown.find("\nBoth walks start at the front door."), std::string::npos) << file;
+  }
+}
+
 // Lines indented as a list item's text under a ruled line of two pieces,
 // the rule drawn from the margin: prose running across the gap and short
 // items in one piece's place stay text, as a table indented with its header

@@ -85,7 +85,7 @@ pre code{display:block}
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 # Sources printed by LibreOffice alone, in a third face as well
 # (NAME.libreoffice-latinmodern.pdf, in Latin Modern Roman).
-LIBREOFFICE_SOURCES = {"history", "struck", "listtable"}
+LIBREOFFICE_SOURCES = {"history", "struck", "listtable", "icontable"}
 # Sources printed by WeasyPrint in three faces and by LibreOffice in two
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf, NAME.libreoffice{,-serif}.pdf),
 # each print with its outline of the headings.
