@@ -1403,6 +1403,28 @@ TEST(StructureFixtures, PrintedLateListingsWithEmojiStayInPlace) {
   }
 }
 
+// Items whose text is a long code span under a listing: the bullet and the
+// item's first words share a run in the body's face, so the line is an
+// item, not a line of the listing above it. A listing right under such
+// items stays a listing.
+TEST(StructureFixtures, PrintedCodeSpanItemsEndTheListingAbove) {
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/codeanswers.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.code, (std::vector<std::string>{
+                          "// 🎉✨ The first question! ✨🎉\nconst output = `${[] && 'Im'}possible!\n"
+                          "You should${'' && `n't`} see a therapist after so much JavaScript`;\n",
+                          "$ git branch --list\n* main\n  feature\n"}))
+        << name << "\n"
+        << md;
+    ASSERT_EQ(s.items.size(), 5u) << name << "\n" << md;
+    EXPECT_EQ(s.items[1].second, "B: Impossible! You should see a therapist after so much JavaScript")
+        << name << "\n"
+        << md;
+  }
+}
+
 // Lines of links that read the same, one under the other, with their
 // underlines drawn as thin fills: paragraphs, not rows. The table of the
 // same words, told apart by its first column, stays a table.
