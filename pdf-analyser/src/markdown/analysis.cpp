@@ -179,6 +179,47 @@ std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float 
   return thin_sizes(std::move(c));
 }
 
+namespace {
+
+// The step from a line of running text that fills its column to the next
+// line in the body's size: a wrap inside a paragraph. Zero when fewer than
+// three such steps stand in the document. In a document of one-line
+// paragraphs most steps open a paragraph, and their median is no pitch.
+float wrap_pitch(const std::vector<TextLine>& lines, const std::vector<char>& code, float base) {
+  const auto edges = [](const TextLine& l) {
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const auto& it : l.items) {
+      lo = std::min(lo, it.x);
+      hi = std::max(hi, it.x + std::max(it.width, 0.0f));
+    }
+    return std::pair{lo, hi};
+  };
+  const auto body_sized = [base](const TextLine& l) {
+    return !l.items.empty() && std::fabs(l.items.front().font_size - base) <= 0.1f * base;
+  };
+  float widest = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (code[i] || !body_sized(lines[i])) continue;
+    const auto [lo, hi] = edges(lines[i]);
+    if (hi > lo) widest = std::max(widest, hi - lo);
+  }
+  if (!(widest > 0)) return 0.0f;
+  std::vector<float> steps;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].page != lines[i + 1].page || code[i] || code[i + 1] || !body_sized(lines[i]) ||
+        !body_sized(lines[i + 1]))
+      continue;
+    const auto [lo, hi] = edges(lines[i]);
+    const float g = lines[i].y - lines[i + 1].y;
+    if (hi - lo >= 0.9f * widest && g > 0 && g < 3.0f * base) steps.push_back(g);
+  }
+  if (steps.size() < 3) return 0.0f;
+  std::stable_sort(steps.begin(), steps.end(), text::total_lt);
+  return steps[steps.size() / 2];
+}
+
+}  // namespace
+
 float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
   if (lines.size() < 2) return 1.8f * base;
   std::vector<float> gaps;
@@ -243,7 +284,13 @@ float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
   }
   const float median = gaps[gaps.size() / 2];
   const float floor = 1.5f * base;
-  return std::isnan(floor) ? 1.3f * median : std::max(1.3f * median, floor);
+  float at = 1.3f * median;
+  // The median step is itself a paragraph's gap when it stands that far
+  // over the wraps' pitch: the threshold sits just under it, and a larger
+  // face's wider pitch stays a wrap.
+  if (const float pitch = wrap_pitch(lines, code, base); pitch > 0 && median >= 1.3f * pitch)
+    at = std::max(1.3f * pitch, 0.9f * median);
+  return std::isnan(floor) ? at : std::max(at, floor);
 }
 
 }  // namespace pagesift::markdown
