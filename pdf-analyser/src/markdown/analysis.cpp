@@ -220,8 +220,8 @@ float wrap_pitch(const std::vector<TextLine>& lines, const std::vector<char>& co
 
 }  // namespace
 
-float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
-  if (lines.size() < 2) return 1.8f * base;
+ParagraphGaps paragraph_gaps(const std::vector<TextLine>& lines, float base) {
+  if (lines.size() < 2) return {1.8f * base, 1.8f * base};
   std::vector<float> gaps;
   // The narrowest gap, with the line above it and whether that line runs
   // as wide as the widest (a wrap does).
@@ -279,18 +279,23 @@ float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
         !lines[above + 1].items.empty() &&
         std::fabs(lines[above].items.front().font_size - lines[above + 1].items.front().font_size) <=
             0.1f * lines[above].items.front().font_size)
-      return 1.15f * narrowest;
-    return fixed;
+      return {1.15f * narrowest, 1.15f * narrowest};
+    return {fixed, fixed};
   }
   const float median = gaps[gaps.size() / 2];
   const float floor = 1.5f * base;
-  float at = 1.3f * median;
+  const float at = std::isnan(floor) ? 1.3f * median : std::max(1.3f * median, floor);
   // The median step is itself a paragraph's gap when it stands that far
-  // over the wraps' pitch: the threshold sits just under it, and a larger
+  // over the wraps' pitch: a paragraph breaks just under it, and a larger
   // face's wider pitch stays a wrap.
+  float breaks = at;
   if (const float pitch = wrap_pitch(lines, code, base); pitch > 0 && median >= 1.3f * pitch)
-    at = std::max(1.3f * pitch, 0.9f * median);
-  return std::isnan(floor) ? at : std::max(at, floor);
+    breaks = std::min(at, std::max({1.3f * pitch, 0.9f * median, std::isnan(floor) ? 0.0f : floor}));
+  return {at, breaks};
+}
+
+float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
+  return paragraph_gaps(lines, base).threshold;
 }
 
 }  // namespace pagesift::markdown
