@@ -179,8 +179,49 @@ std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float 
   return thin_sizes(std::move(c));
 }
 
-float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
-  if (lines.size() < 2) return 1.8f * base;
+namespace {
+
+// The step from a line of running text that fills its column to the next
+// line in the body's size: a wrap inside a paragraph. Zero when fewer than
+// three such steps stand in the document. In a document of one-line
+// paragraphs most steps open a paragraph, and their median is no pitch.
+float wrap_pitch(const std::vector<TextLine>& lines, const std::vector<char>& code, float base) {
+  const auto edges = [](const TextLine& l) {
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const auto& it : l.items) {
+      lo = std::min(lo, it.x);
+      hi = std::max(hi, it.x + std::max(it.width, 0.0f));
+    }
+    return std::pair{lo, hi};
+  };
+  const auto body_sized = [base](const TextLine& l) {
+    return !l.items.empty() && std::fabs(l.items.front().font_size - base) <= 0.1f * base;
+  };
+  float widest = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (code[i] || !body_sized(lines[i])) continue;
+    const auto [lo, hi] = edges(lines[i]);
+    if (hi > lo) widest = std::max(widest, hi - lo);
+  }
+  if (!(widest > 0)) return 0.0f;
+  std::vector<float> steps;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].page != lines[i + 1].page || code[i] || code[i + 1] || !body_sized(lines[i]) ||
+        !body_sized(lines[i + 1]))
+      continue;
+    const auto [lo, hi] = edges(lines[i]);
+    const float g = lines[i].y - lines[i + 1].y;
+    if (hi - lo >= 0.9f * widest && g > 0 && g < 3.0f * base) steps.push_back(g);
+  }
+  if (steps.size() < 3) return 0.0f;
+  std::stable_sort(steps.begin(), steps.end(), text::total_lt);
+  return steps[steps.size() / 2];
+}
+
+}  // namespace
+
+ParagraphGaps paragraph_gaps(const std::vector<TextLine>& lines, float base) {
+  if (lines.size() < 2) return {1.8f * base, 1.8f * base};
   std::vector<float> gaps;
   // The narrowest gap, with the line above it and whether that line runs
   // as wide as the widest (a wrap does).
@@ -238,12 +279,23 @@ float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
         !lines[above + 1].items.empty() &&
         std::fabs(lines[above].items.front().font_size - lines[above + 1].items.front().font_size) <=
             0.1f * lines[above].items.front().font_size)
-      return 1.15f * narrowest;
-    return fixed;
+      return {1.15f * narrowest, 1.15f * narrowest};
+    return {fixed, fixed};
   }
   const float median = gaps[gaps.size() / 2];
   const float floor = 1.5f * base;
-  return std::isnan(floor) ? 1.3f * median : std::max(1.3f * median, floor);
+  const float at = std::isnan(floor) ? 1.3f * median : std::max(1.3f * median, floor);
+  // The median step is itself a paragraph's gap when it stands that far
+  // over the wraps' pitch: a paragraph breaks just under it, and a larger
+  // face's wider pitch stays a wrap.
+  float breaks = at;
+  if (const float pitch = wrap_pitch(lines, code, base); pitch > 0 && median >= 1.3f * pitch)
+    breaks = std::min(at, std::max({1.3f * pitch, 0.9f * median, std::isnan(floor) ? 0.0f : floor}));
+  return {at, breaks};
+}
+
+float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
+  return paragraph_gaps(lines, base).threshold;
 }
 
 }  // namespace pagesift::markdown

@@ -401,11 +401,15 @@ bool led_by_item_marker(const std::vector<TextItem>& items) {
   if (t.empty()) return false;
   std::size_t len = 0;
   const char32_t c = ostrel::base::decode_utf8(t, 0, &len);
-  // A drawn marker may have joined its text's run.
+  // A drawn marker may have joined its text's run, and so may a bullet set
+  // in the body's face with the item's first words ("• A:" before a code
+  // span).
   const bool alone = t.size() == len && items.size() >= 2;
-  if (!alone && !(m.drawn_mark && t.size() > len && t[len] == ' ')) return false;
+  const bool spaced = t.size() > len && t[len] == ' ';
+  const bool bullet = c == U'\u2022' || c == U'\u25E6' || c == U'\u25AA' || c == U'\u2023';
+  if (!alone && !(m.drawn_mark && spaced) && !(bullet && spaced && items.size() >= 2)) return false;
   if (m.drawn_mark || c == U'\u2610' || c == U'\u2611' || c == U'\u2612') return true;
-  if (c != U'\u2022' && c != U'\u25E6' && c != U'\u25AA' && c != U'\u2023') return false;
+  if (!bullet) return false;
   return !is_monospace_font(m.font);
 }
 

@@ -1285,6 +1285,7 @@ struct LineWriter {
   std::vector<std::string> plains;
   BodySizeStats stats;
   float body = 0, T = 0;
+  float T_break = 0;     // the gap that breaks a paragraph
   float prose_size = 0;  // the size most text outside a code face takes
   std::vector<CapLine> cap_lines;
   std::vector<float> H;
@@ -1387,7 +1388,9 @@ struct LineWriter {
     lines = merge_drop_caps(std::move(lines), body, &cap_lines);
     H = heading_font_sizes(lines, body);
     lines = join_continuation_lines(std::move(lines), H, in.roles, body);
-    T = paragraph_threshold(lines, body);
+    const ParagraphGaps gaps = paragraph_gaps(lines, body);
+    T = gaps.threshold;
+    T_break = gaps.breaks;
     if (!in.no_merge) lines = merge_bold_runs(std::move(lines), body, T);
     plains.reserve(lines.size());
     for (const auto& l : lines) plains.push_back(plain_text(l));
@@ -1864,7 +1867,7 @@ struct LineWriter {
     tagged = tag_lines[li];
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
-        (agap > T || column_jump || label_break || tag_break || indent_starts[li] || cap_starts[li] ||
+        (agap > T_break || column_jump || label_break || tag_break || indent_starts[li] || cap_starts[li] ||
          bold_starts[li] || facts.stacked_labels.contains(li) ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";

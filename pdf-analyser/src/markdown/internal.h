@@ -75,6 +75,15 @@ std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float 
 // letter or digit when a larger leading mark (a math brace) stands before.
 float lead_size(const TextLine& line);
 float paragraph_threshold(const std::vector<TextLine>& lines, float base);
+// The gap over which lines stand apart (`threshold`), and the one over which
+// a paragraph breaks: lower in a document whose median step opens a
+// paragraph (one-line paragraphs), where bold runs and lone lines are
+// still told by the first.
+struct ParagraphGaps {
+  float threshold = 0;
+  float breaks = 0;
+};
+ParagraphGaps paragraph_gaps(const std::vector<TextLine>& lines, float base);
 
 // Plain text of a line, trimmed.
 std::string plain_text(const TextLine& line);

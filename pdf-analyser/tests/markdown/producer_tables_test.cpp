@@ -69,8 +69,13 @@ TEST(ProducerTables, AsciidoctorTableContinuedOverAPage) {
     for (const auto& [level, text] : o.headings) EXPECT_EQ(text.find("Trigger"), std::string::npos) << text;
     EXPECT_TRUE(mentions(o.paragraphs, "when the station calls for help.")) << md;
     // The sentence cut by the first page's end goes on in its paragraph,
-    // though a table waits further down the next page.
-    EXPECT_TRUE(mentions(o.paragraphs, "open water and moving machinery. Paragraph 12")) << md;
+    // though a table waits further down the next page; the next paragraph
+    // stands apart.
+    EXPECT_TRUE(
+        std::find(o.paragraphs.begin(), o.paragraphs.end(),
+                  "Paragraph 11 of the safety notes keeps the operators aware of the risks near open water "
+                  "and moving machinery.") != o.paragraphs.end())
+        << md;
   }
 }
 

@@ -1403,6 +1403,67 @@ TEST(StructureFixtures, PrintedLateListingsWithEmojiStayInPlace) {
   }
 }
 
+// Items whose text is a long code span under a listing: the bullet and the
+// item's first words share a run in the body's face, so the line is an
+// item, not a line of the listing above it. A listing right under such
+// items stays a listing.
+TEST(StructureFixtures, PrintedCodeSpanItemsEndTheListingAbove) {
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/codeanswers.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.code, (std::vector<std::string>{
+                          "// 🎉✨ The first question! ✨🎉\nconst output = `${[] && 'Im'}possible!\n"
+                          "You should${'' && `n't`} see a therapist after so much JavaScript`;\n",
+                          "$ git branch --list\n* main\n  feature\n"}))
+        << name << "\n"
+        << md;
+    ASSERT_EQ(s.items.size(), 5u) << name << "\n" << md;
+    EXPECT_EQ(s.items[1].second, "B: Impossible! You should see a therapist after so much JavaScript")
+        << name << "\n"
+        << md;
+  }
+}
+
+// A document made mostly of one-line paragraphs: most of its line steps open
+// a paragraph, and its wrapped paragraphs give the lines' pitch. Each short
+// paragraph stands alone beside its table. Paragraphs set in tall lines a
+// little apart, their gap near the pitch, keep their wrapped lines together.
+TEST(StructureFixtures, PrintedOneLineParagraphsStayApart) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern"}) {
+    const std::string name = fmt::format("prints/oneliners.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    for (const char* p :
+         {"Tidemark keeps a short log of the tides you watch.",
+          "Run the installer once on every machine you watch from.", "Then open the settings page.",
+          "Heights are in metres unless the file says feet.", "Free to use."})
+      EXPECT_TRUE(std::find(s.paragraphs.begin(), s.paragraphs.end(), p) != s.paragraphs.end())
+          << p << "\n"
+          << name << "\n"
+          << md;
+    EXPECT_TRUE(has(s.paragraphs, "carries every choice you made with it to the next machine."))
+        << name << "\n"
+        << md;
+    EXPECT_TRUE(has(s.paragraphs, "leaves a gap in its place until a later line fills it in."))
+        << name << "\n"
+        << md;
+  }
+  for (const char* print : {"chromium-tight-serif", "chromium-tight-sans", "chromium-tight-dejavu"}) {
+    const std::string name = fmt::format("prints/tightlines.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    for (const char* p :
+         {"where the water stands calm in every wind but the east, and the readings are taken",
+          "and at the end of the day the sheet is carried to the office and filed.",
+          "shows which heights were seen through spray.",
+          "read from a dial above it that the keeper checks against the board.",
+          "and a difference of more than a hand's width is reported the same day."})
+      EXPECT_TRUE(has(s.paragraphs, p)) << p << "\n" << name << "\n" << md;
+  }
+}
+
 // Lines of links that read the same, one under the other, with their
 // underlines drawn as thin fills: paragraphs, not rows. The table of the
 // same words, told apart by its first column, stays a table.

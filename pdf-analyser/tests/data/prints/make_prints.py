@@ -32,7 +32,7 @@ WEASYPRINT_SOURCES = {"settings", "builder"}
 WEASYPRINT_MONO_SOURCES = {"matchers"}
 # Sources printed by WeasyPrint alone in three faces
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf).
-WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules", "emojilisting", "emojiprose"}
+WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules", "emojilisting", "emojiprose", "codeanswers"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
@@ -66,6 +66,13 @@ h2{counter-increment:h2}
 h1::before{content:counter(h1) "  "} h2::before{content:counter(h1) "." counter(h2) "  "}
 @page{@top-right{content:"Quarterly field report";font-size:9pt}}
 </style>"""
+# Sources printed by Chromium alone with paragraphs set a little apart in tall
+# lines, so that a paragraph's gap stands near its lines' pitch, in three
+# faces: NAME.chromium-tight-{serif,sans,dejavu}.pdf.
+TIGHT_SOURCES = {"tightlines"}
+TIGHT = """<style>
+body{line-height:1.8} p{margin:0.3em 0}
+</style>"""
 # Breaks and styles forced inside some two-column sources, so that a list or
 # a listing goes on at the top of the next column whatever the face.
 COLUMN_BREAKS = {
@@ -85,7 +92,7 @@ pre code{display:block}
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 # Sources printed by LibreOffice alone, in a third face as well
 # (NAME.libreoffice-latinmodern.pdf, in Latin Modern Roman).
-LIBREOFFICE_SOURCES = {"history", "struck", "listtable", "icontable"}
+LIBREOFFICE_SOURCES = {"history", "struck", "listtable", "icontable", "oneliners"}
 # Sources printed by WeasyPrint in three faces and by LibreOffice in two
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf, NAME.libreoffice{,-serif}.pdf),
 # each print with its outline of the headings.
@@ -207,6 +214,9 @@ def main():
                 continue
             if name in REPORT_SOURCES:
                 chromium_layout(src, name, tmp, REPORT, "report")
+                continue
+            if name in TIGHT_SOURCES:
+                chromium_layout(src, name, tmp, TIGHT, "tight")
                 continue
             if name in WEASYPRINT_MONO_SOURCES:
                 weasyprint(src, name, tmp, dict(WEASY_FACES, sans=FACES["sans"], mono='"DejaVu Sans Mono",monospace'))
