@@ -131,37 +131,44 @@ class Finder {
         std::fabs(lines_[*at - 1].size - size) <= 0.15f * size)
       return std::nullopt;
     if (rule_between(r, r.y + 0.1f, head.y + 2.0f * size)) return std::nullopt;
-    // The rows: lines under the rule at one pitch, each one cell starting
-    // where the header does, inside the rule, in the header's size.
-    std::vector<std::size_t> body;
+    // The rows: lines under the rule, each one cell starting where the
+    // header does, inside the rule, in the header's size. The header stands
+    // from the first row as the rows do from each other (the cells'
+    // padding); a cell's wrapped lines stand closer.
+    std::vector<std::vector<std::size_t>> body;
     float pitch = 0;
     for (std::size_t i = *at + 1; i < lines_.size(); ++i) {
       const Line& l = lines_[i];
-      const float prev = body.empty() ? head.y : lines_[body.back()].y;
+      const float prev = body.empty() ? head.y : lines_[body.back().back()].y;
       const float gap = prev - l.y;
-      if (body.empty() ? gap > 2.2f * size : std::fabs(gap - pitch) > 0.3f * size) break;
+      const bool row =
+          body.empty() ? gap <= 2.2f * size : std::fabs(gap - pitch) <= 0.3f * size && gap >= pitch - 2.0f;
+      const bool wrap = !body.empty() && gap < pitch - 2.0f && gap >= 0.9f * size;
+      if (!row && !wrap) break;
       if (std::fabs(l.x0 - head.x0) > 1.5f || l.x1 > r.x1 - 2.0f || std::fabs(l.size - size) > 0.15f * size ||
           !one_piece(items_, l) || rule_between(r, l.y, prev - 0.2f * size))
         break;
       if (body.empty()) pitch = gap;
-      body.push_back(i);
+      if (row) body.emplace_back();
+      body.back().push_back(i);
     }
     if (body.empty()) return std::nullopt;
     // The table ends short of the page's text: a rule as wide as the text is
     // a paragraph's or a heading's border.
-    const float measure = measure_right(size, *at, body.back());
+    const float measure = measure_right(size, *at, body.back().back());
     if (!std::isfinite(measure) || r.x1 > measure - 3.0f * size) return std::nullopt;
     Table t;
     t.columns.push_back(head.x0);
-    std::vector<std::size_t> rows{*at};
-    rows.insert(rows.end(), body.begin(), body.end());
-    for (std::size_t l : rows) {
+    body.insert(body.begin(), {*at});
+    for (const auto& row : body) {
       std::vector<const TextItem*> cell;
-      for (std::size_t m : lines_[l].members) {
-        cell.push_back(&items_[m]);
-        t.item_indices.push_back(m);
+      for (std::size_t l : row) {
+        for (std::size_t m : lines_[l].members) {
+          cell.push_back(&items_[m]);
+          t.item_indices.push_back(m);
+        }
       }
-      t.rows.push_back(lines_[l].y);
+      t.rows.push_back(lines_[row.front()].y);
       t.cells.push_back({join_cell_text(cell)});
     }
     std::sort(t.item_indices.begin(), t.item_indices.end());

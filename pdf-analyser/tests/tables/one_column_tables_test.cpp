@@ -42,14 +42,17 @@ ReadBack read_back(const std::string& name) {
 }
 
 // The rule runs from the table's edge, left of the cells' text by their
-// padding, to its right edge short of the page's text. The third table runs
+// padding, to its right edge short of the page's text; a cell's wrapped
+// lines stand closer than the rows. The third table runs
 // over two page breaks; Writer repeats its header at each page's top, and
 // the pages that hold only the table are measured by the document's text.
 TEST(OneColumnTables, RuleAsWideAsTheTableMakesOne) {
   const Rows events = {{"Event Name"},
                        {"Harbour\\Events\\BerthLet"},
                        {"Harbour\\Events\\BerthReleased"},
-                       {"Harbour\\Events\\TideBoardUpdated"}};
+                       {"Harbour\\Events\\TideBoardUpdated"},
+                       {"Raised once the morning soundings have been taken, checked by the pilot on duty and "
+                        "written up on the tide board by the gate"}};
   const Rows fields = {
       {"berth", ""},
       {"boat", ""},
