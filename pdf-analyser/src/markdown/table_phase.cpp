@@ -17,6 +17,7 @@
 #include "markdown/writer.h"
 #include "tables/column_tables.h"
 #include "tables/header_rule_tables.h"
+#include "tables/one_column_tables.h"
 #include "tables/page_foot_rows.h"
 #include "tables/struct_tables.h"
 #include "tables/tables.h"
@@ -1838,6 +1839,22 @@ struct BandState {
       if (judged(in.page, again, source, sub_item, in.body_size, underline_rules)) accept(again, &kept, true);
     }
   }
+  // Tables of one column under their own rule; the rules of those taken
+  // leave the list. Not on a page cut into bands: a table's other columns
+  // may stand in the next band.
+  void one_column_tables(std::vector<tables::SegmentLine>& rules, bool underline_rules) {
+    if (in.bands.size() > 1) return;
+    const auto found = tables::detect_one_column_tables(items, rules, in.page, in.text_right);
+    std::vector<std::size_t> used;
+    for (std::size_t k = 0; k < found.tables.size(); ++k) {
+      if (shares_mask(found.tables[k])) continue;
+      accept_header_rule(found.tables[k], rules, underline_rules, tables::TableSource::HeaderRule);
+      if (shares_mask(found.tables[k])) used.push_back(found.used_lines[k]);
+    }
+    std::sort(used.begin(), used.end());
+    for (auto i = used.rbegin(); i != used.rend(); ++i)
+      rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(*i));
+  }
   bool shares_mask(const Table& t) const {
     return std::any_of(t.item_indices.begin(), t.item_indices.end(),
                        [&](std::size_t i) { return mask.contains(i); });
@@ -2209,6 +2226,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     }
     for (auto i = headed.used_lines.rbegin(); i != headed.used_lines.rend(); ++i)
       rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(*i));
+    st.one_column_tables(rules, underline_rules);
     auto ruled = tables::detect_ruled_tables(st.items, rules, in.page);
     if (ruled.empty() && headed.tables.empty()) {
       if (const auto joined = joined_short_lines(band.lines, in.page); !joined.empty())
@@ -2373,6 +2391,26 @@ void detect_page_tables(const PageTableInput& in, TableCollection& out) {
   merged_band_retry(in, out);
 }
 
+namespace {
+
+// Where the document's running text ends on the right: most of its lines
+// of four words or more in the body's size end by then.
+float running_text_right(const std::vector<TextItem>& texts, float body) {
+  std::vector<float> rights;
+  for (const auto& it : texts) {
+    if (std::fabs(it.font_size - body) > 0.15f * body || !std::isfinite(it.x) || !std::isfinite(it.width) ||
+        text::word_count(it.text) < 4)
+      continue;
+    rights.push_back(it.x + std::max(it.width, 0.0f));
+  }
+  if (rights.size() < 10) return NAN;
+  const auto at = rights.begin() + static_cast<std::ptrdiff_t>(rights.size() * 9 / 10);
+  std::nth_element(rights.begin(), at, rights.end());
+  return *at;
+}
+
+}  // namespace
+
 PageTableBands table_bands_of(const PageBandResult& result) {
   PageTableBands out;
   out.unmasked_columns = result.unmasked_columns;
@@ -2399,9 +2437,11 @@ TableCollection detect_document_tables(const std::vector<TextItem>& texts, const
   for (const auto& l : lines) {
     if (groups.contains(l.page)) page_lines[l.page].push_back(l);
   }
+  const float text_right = running_text_right(texts, body_size);
   for (auto& [page, group] : groups) {
     PageTableInput in;
     in.page = page;
+    in.text_right = text_right;
     in.texts = &texts;
     in.group = std::move(group);
     if (regions) {

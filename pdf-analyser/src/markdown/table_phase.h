@@ -3,6 +3,7 @@
 // which candidates become tables, records their Markdown and the items they
 // took over, and joins a table that goes on over the following pages.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -88,6 +89,7 @@ struct PageTableInput {
   const std::vector<Rect>* rects = nullptr;      // the document's rectangles
   float body_size = 12.0f;
   float content_width = 1.0f;
+  float text_right = NAN;  // where the document's lines of running text end, NaN when unknown
   const RunningTextKeys* running_keys = nullptr;
   std::size_t unmasked_columns = 1;  // columns among the items outside line-table regions
   // Tables the structure tree declares; null or empty when the document has none.
