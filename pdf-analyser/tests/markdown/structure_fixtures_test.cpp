@@ -1577,7 +1577,9 @@ TEST(StructureFixtures, WriterReleaseNumberHeadingsStayHeadings) {
 // where the tab after it found no room. A number that goes on from the
 // heading before it is parted from its title whatever that starts with (a
 // code span, a small letter, capitals); a release number inside a title
-// and one in a paragraph keep their letters.
+// and one in a paragraph keep their letters. An empty section's heading
+// over the next one's stays two headings; a title wrapped over two lines
+// stays one.
 TEST(StructureFixtures, WriterSectionNumbersPartFromTheirTitles) {
   const std::vector<std::string> want = {"1 Relay kit",
                                          "1.1 Setup",
@@ -1588,10 +1590,14 @@ TEST(StructureFixtures, WriterSectionNumbersPartFromTheirTitles) {
                                          "1.1.1.4 className - [string]",
                                          "1.1.2 Client",
                                          "1.1.2.1 client.send(data)",
-                                         "1.2 Releases",
-                                         "1.2.0.1 options",
-                                         "1.2.1 3.1.1rc1 changes",
-                                         "1.2.2 Notes"};
+                                         "1.2 Usage",
+                                         "1.3 Develop",
+                                         "1.4 Moving a relay from one host to another without dropping the "
+                                         "requests it holds",
+                                         "1.5 Releases",
+                                         "1.5.0.1 options",
+                                         "1.5.1 3.1.1rc1 changes",
+                                         "1.5.2 Notes"};
   for (const char* print :
        {"libreoffice-report", "libreoffice-report-serif", "libreoffice-report-latinmodern"}) {
     const std::string name = fmt::format("prints/sections.{}.pdf", print);
