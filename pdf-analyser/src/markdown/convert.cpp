@@ -1981,7 +1981,7 @@ struct LineWriter {
     const std::size_t lead = std::min(htext.find_first_not_of("*_~"), htext.size());
     if (const std::size_t n = htext.find_first_not_of("0123456789.", lead);
         n > lead && n != std::string::npos && htext[n] == ' ' && htext[lead] != '.')
-      section_number = htext.substr(lead, (htext[n - 1] == '.' ? n - 1 : n) - lead);
+      section_number = htext.substr(lead, n - lead);
     if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
     if (outline_depth) outline_offset = static_cast<int>(level) - static_cast<int>(*outline_depth);
     out += std::string(level, '#') + " " + htext + "\n\n";

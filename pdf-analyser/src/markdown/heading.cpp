@@ -343,12 +343,15 @@ std::string spaced_section_number(std::string text, std::string_view previous) {
   const bool follows = (text::is_alpha(first) || first == '_' || first == '`' || first == '[' ||
                         first == '@' || first == '\\') &&
                        continues_section_number(previous, std::string_view(text).substr(lead, i - lead));
-  if (!follows && (!text::is_alpha(first) || text::is_lower(first) || len2 == 0 ||
-                   !(cased ? text::is_lower(second) : text::is_alpha(second) && !text::is_upper(second))))
-    return text;
-  std::string out = text.substr(0, at);
+  const bool by_case = text::is_alpha(first) && !text::is_lower(first) && len2 > 0 &&
+                       (cased ? text::is_lower(second) : text::is_alpha(second) && !text::is_upper(second));
+  if (!follows && !by_case) return text;
+  // Numbers written with no point after them leave a point to the title
+  // (".fin() when things are finished").
+  const std::size_t cut = follows && !by_case && at > i && !previous.ends_with('.') ? i : at;
+  std::string out = text.substr(0, cut);
   out += ' ';
-  out.append(text, at, std::string::npos);
+  out.append(text, cut, std::string::npos);
   return out;
 }
 

@@ -236,6 +236,9 @@ TEST(HeadingText, SectionNumberSetAgainstItsTitle) {
       {"", "1.2.1beta", "1.2.1beta"},
       {"1.3.1", "1.3.1.1 className", "1.3.1.1 className"},
       {"1.3.1", "1.3.1.1-rc", "1.3.1.1-rc"},
+      {"1.3.3", "1.3.4.fin() when done", "1.3.4 .fin() when done"},
+      {"1.3.3.", "1.3.4.fin() when done", "1.3.4. fin() when done"},
+      {"1.3.3", "1.3.4.Scope", "1.3.4. Scope"},
   };
   for (const auto& [before, text, want] : after)
     EXPECT_EQ(spaced_section_number(text, before), want) << before << " / " << text;
