@@ -1373,6 +1373,8 @@ struct LineWriter {
   // A heading's level less its outline depth, as the last heading that has
   // both gave it.
   std::optional<int> outline_offset;
+  // The section number the last numbered heading opened with ("1.3.1").
+  std::string section_number;
   bool heading_role = false, code_line = false, continuation_geom = false;
   std::optional<std::string> code_seam;
 
@@ -1978,7 +1980,11 @@ struct LineWriter {
     std::string htext = sw.decoration_markup
                             ? std::string(text::trim(line_text(shown, false, false, true, true)))
                             : escape_inline(plain);
-    htext = spaced_section_number(std::move(htext));
+    htext = spaced_section_number(std::move(htext), section_number);
+    const std::size_t lead = std::min(htext.find_first_not_of("*_~"), htext.size());
+    if (const std::size_t n = htext.find_first_not_of("0123456789.", lead);
+        n > lead && n != std::string::npos && htext[n] == ' ' && htext[lead] != '.')
+      section_number = htext.substr(lead, n - lead);
     if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
     if (outline_depth) outline_offset = static_cast<int>(level) - static_cast<int>(*outline_depth);
     out += std::string(level, '#') + " " + htext + "\n\n";

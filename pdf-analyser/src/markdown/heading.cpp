@@ -284,12 +284,40 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
   return out;
 }
 
+// Whether `next` ("1.3.1.1") is the number a heading after the one
+// numbered `previous` ("1.3.1") takes: its first subsection, its next
+// sibling, or the next sibling of one of its parents.
+bool continues_section_number(std::string_view previous, std::string_view next) {
+  auto parts = [](std::string_view s) {
+    std::vector<unsigned> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+      unsigned v = 0;
+      std::size_t start = i;
+      while (i < s.size() && i - start < 4 && s[i] >= '0' && s[i] <= '9') v = v * 10 + unsigned(s[i++] - '0');
+      if (i == start || (i < s.size() && s[i] != '.')) return std::vector<unsigned>{};
+      out.push_back(v);
+      if (i < s.size()) ++i;
+    }
+    return out;
+  };
+  const std::vector<unsigned> p = parts(previous), n = parts(next);
+  if (p.empty() || n.empty()) return false;
+  // A level skipped in the source is numbered 0 ("4.1" then "4.1.0.1").
+  if (n.size() > p.size())
+    return n.back() == 1 && std::equal(p.begin(), p.end(), n.begin()) &&
+           std::all_of(n.begin() + std::ptrdiff_t(p.size()), n.end() - 1, [](unsigned v) { return v == 0; });
+  return std::equal(n.begin(), n.end() - 1, p.begin()) && n.back() == p[n.size() - 1] + 1;
+}
+
 // A section number of three levels or more set hard against its title
 // ("1.5.3.1Hashing OTPs": the tab after a long number left no room) reads
 // as the number and its title. A letter with case starts the title with a
 // capital and a small letter ("1.2.3GB" is a size); one without case
-// ("1.2.3المتغيرات") cannot be a unit or a version.
-std::string spaced_section_number(std::string text) {
+// ("1.2.3المتغيرات") cannot be a unit or a version. A number that goes on
+// from the heading before it (`previous`, "1.3.1" then "1.3.1.1className")
+// is the outline's whatever its title starts with.
+std::string spaced_section_number(std::string text, std::string_view previous) {
   std::size_t i = text.find_first_not_of("*_~");
   if (i == std::string::npos) return text;
   std::size_t levels = 0;
@@ -311,12 +339,19 @@ std::string spaced_section_number(std::string text) {
   if (len == 0) return text;
   const char32_t second = text::char_at(text, at + len, &len2);
   const bool cased = text::is_upper(first) || text::is_lower(first);
-  if (!text::is_alpha(first) || text::is_lower(first) || len2 == 0 ||
-      !(cased ? text::is_lower(second) : text::is_alpha(second) && !text::is_upper(second)))
-    return text;
-  std::string out = text.substr(0, at);
+  const std::size_t lead = text.find_first_not_of("*_~");
+  const bool follows = (text::is_alpha(first) || first == '_' || first == '`' || first == '[' ||
+                        first == '@' || first == '\\') &&
+                       continues_section_number(previous, std::string_view(text).substr(lead, i - lead));
+  const bool by_case = text::is_alpha(first) && !text::is_lower(first) && len2 > 0 &&
+                       (cased ? text::is_lower(second) : text::is_alpha(second) && !text::is_upper(second));
+  if (!follows && !by_case) return text;
+  // Numbers written with no point after them leave a point to the title
+  // (".fin() when things are finished").
+  const std::size_t cut = follows && !by_case && at > i && !previous.ends_with('.') ? i : at;
+  std::string out = text.substr(0, cut);
   out += ' ';
-  out.append(text, at, std::string::npos);
+  out.append(text, cut, std::string::npos);
   return out;
 }
 

@@ -115,7 +115,8 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines,
                                               const std::vector<float>& heading_sizes, const McidRoles* roles,
                                               float body);
 bool is_numbered_subheading(std::string_view text);
-std::string spaced_section_number(std::string text);
+std::string spaced_section_number(std::string text, std::string_view previous = {});
+bool continues_section_number(std::string_view previous, std::string_view next);
 std::optional<unsigned> heading_level_for_line(const TextLine& line, const std::vector<float>& heading_sizes,
                                                const McidRoles* roles, float body);
 std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float body, float threshold);

@@ -328,6 +328,22 @@ bool starts_with_dash(const TextLine& l) {
   return c == '-' || c == 0x2212;
 }
 
+// The section number a line opens with ("1.3" of "1.3 Develop"), or none.
+std::string_view opening_section_number(std::string_view t) {
+  t = text::trim(t);
+  const std::size_t n = t.find_first_not_of("0123456789.");
+  if (n == 0 || n == std::string_view::npos || t[n] != ' ' || t.front() == '.') return {};
+  return t.substr(0, t[n - 1] == '.' ? n - 1 : n);
+}
+
+// Two headings in a row whose numbers go on one from the other ("1.2
+// Usage" over "1.3 Develop", an empty section) are two headings, not one
+// title wrapped.
+bool numbered_in_turn(std::string_view above, std::string_view below) {
+  const std::string_view a = opening_section_number(above), b = opening_section_number(below);
+  return b.find('.') != std::string_view::npos && !a.empty() && continues_section_number(a, b);
+}
+
 std::size_t run_end(const std::vector<TextLine>& lines, std::size_t i, float b, float T) {
   std::size_t j = i + 1;
   while (j < lines.size() && bold_body_line(lines[j], b) && lines[j].page == lines[j - 1].page &&
@@ -338,6 +354,7 @@ std::size_t run_end(const std::vector<TextLine>& lines, std::size_t i, float b, 
     // A wrapped line keeps its size: a bold line in another size under a
     // heading (a man page's example command) is text of its own.
     if (!(std::fabs(lines[j - 1].items.front().font_size - lines[j].items.front().font_size) < 0.5f)) break;
+    if (numbered_in_turn(plain_text(lines[j - 1]), plain_text(lines[j]))) break;
     ++j;
   }
   return j;

@@ -220,6 +220,28 @@ TEST(HeadingText, SectionNumberSetAgainstItsTitle) {
       {"Release 1.2.3Final", "Release 1.2.3Final"},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(spaced_section_number(text), want) << text;
+  // After a numbered heading, a number that goes on from it is parted from a
+  // title of any case; one that does not keeps its letters.
+  const std::tuple<const char*, const char*, const char*> after[] = {
+      {"1.3.1", "1.3.1.1className", "1.3.1.1 className"},
+      {"1.3.1.1", "1.3.1.2HTTP tunnels", "1.3.1.2 HTTP tunnels"},
+      {"1.3.2", "1.3.2.1\\_private", "1.3.2.1 \\_private"},
+      {"1.3.1.2", "1.3.2extras", "1.3.2 extras"},
+      {"4.1", "4.1.0.1var camera", "4.1.0.1 var camera"},
+      {"1.2.3", "1.2.4beta", "1.2.4 beta"},
+      {"1.2.3", "1.2.3beta release", "1.2.3beta release"},
+      {"1.2.3", "1.2.5beta", "1.2.5beta"},
+      {"1.2", "1.2.2beta", "1.2.2beta"},
+      {"1.2", "1.2.1.1beta", "1.2.1.1beta"},
+      {"", "1.2.1beta", "1.2.1beta"},
+      {"1.3.1", "1.3.1.1 className", "1.3.1.1 className"},
+      {"1.3.1", "1.3.1.1-rc", "1.3.1.1-rc"},
+      {"1.3.3", "1.3.4.fin() when done", "1.3.4 .fin() when done"},
+      {"1.3.3.", "1.3.4.fin() when done", "1.3.4. fin() when done"},
+      {"1.3.3", "1.3.4.Scope", "1.3.4. Scope"},
+  };
+  for (const auto& [before, text, want] : after)
+    EXPECT_EQ(spaced_section_number(text, before), want) << before << " / " << text;
 }
 
 TEST(FurnitureText, KeysAndStructure) {

@@ -1634,6 +1634,42 @@ TEST(StructureFixtures, WriterReleaseNumberHeadingsStayHeadings) {
   }
 }
 
+// A numbered report sets a long section number hard against its title
+// where the tab after it found no room. A number that goes on from the
+// heading before it is parted from its title whatever that starts with (a
+// code span, a small letter, capitals); a release number inside a title
+// and one in a paragraph keep their letters. An empty section's heading
+// over the next one's stays two headings; a title wrapped over two lines
+// stays one.
+TEST(StructureFixtures, WriterSectionNumbersPartFromTheirTitles) {
+  const std::vector<std::string> want = {"1 Relay kit",
+                                         "1.1 Setup",
+                                         "1.1.1 Server",
+                                         "1.1.1.1 server.listen(port)",
+                                         "1.1.1.2 examples",
+                                         "1.1.1.3 HTTP tunnels",
+                                         "1.1.1.4 className - [string]",
+                                         "1.1.2 Client",
+                                         "1.1.2.1 client.send(data)",
+                                         "1.2 Usage",
+                                         "1.3 Develop",
+                                         "1.4 Moving a relay from one host to another without dropping the "
+                                         "requests it holds",
+                                         "1.5 Releases",
+                                         "1.5.0.1 options",
+                                         "1.5.1 3.1.1rc1 changes",
+                                         "1.5.2 Notes"};
+  for (const char* print :
+       {"libreoffice-report", "libreoffice-report-serif", "libreoffice-report-latinmodern"}) {
+    const std::string name = fmt::format("prints/sections.{}.pdf", print);
+    const std::string md = convert_print(name);
+    std::vector<std::string> got;
+    for (const auto& h : read_back(md).headings) got.push_back(h.second);
+    EXPECT_EQ(got, want) << name << "\n" << md;
+    EXPECT_NE(md.find("Version 2.0.4beta fixed"), std::string::npos) << name << "\n" << md;
+  }
+}
+
 // Writer draws a strike-through as a line across the words. Inside a table
 // ruled only under its header, that line rules off no row: the table keeps
 // all its rows. Struck words in the paragraph under it stay struck there.

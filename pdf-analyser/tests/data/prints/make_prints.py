@@ -93,6 +93,10 @@ WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-seri
 # Sources printed by LibreOffice alone, in a third face as well
 # (NAME.libreoffice-latinmodern.pdf, in Latin Modern Roman).
 LIBREOFFICE_SOURCES = {"history", "struck", "listtable", "icontable", "oneliners"}
+# Sources printed by LibreOffice alone with numbered headings (pandoc's
+# --number-sections), in its default face, DejaVu Serif and Latin Modern
+# Roman: NAME.libreoffice-report{,-serif,-latinmodern}.pdf.
+LIBREOFFICE_REPORT_SOURCES = {"sections"}
 # Sources printed by WeasyPrint in three faces and by LibreOffice in two
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf, NAME.libreoffice{,-serif}.pdf),
 # each print with its outline of the headings.
@@ -177,8 +181,12 @@ def refaced(plain, name, tmp, folder, face):
 
 def libreoffice(src, name, tmp):
     plain = os.path.join(tmp, f"{name}.docx")
-    run(["pandoc", "-f", "gfm", "-t", "docx", src, "-o", plain])
-    prints = [(plain, "libreoffice"), (refaced(plain, name, tmp, "serif", "DejaVu Serif"), "libreoffice-serif")]
+    report = name in LIBREOFFICE_REPORT_SOURCES
+    run(["pandoc", "-f", "gfm", "-t", "docx", *(["--number-sections"] if report else []), src, "-o", plain])
+    kind = "libreoffice-report" if report else "libreoffice"
+    prints = [(plain, kind), (refaced(plain, name, tmp, "serif", "DejaVu Serif"), f"{kind}-serif")]
+    if report:
+        prints.append((refaced(plain, name, tmp, "latinmodern", "Latin Modern Roman"), f"{kind}-latinmodern"))
     if name in LIBREOFFICE_SOURCES:
         prints.append((refaced(plain, name, tmp, "latinmodern", "Latin Modern Roman"), "libreoffice-latinmodern"))
     if name in MONO_SOURCES:
@@ -230,7 +238,7 @@ def main():
             if name in RTL_WEASY_SOURCES:
                 weasyprint(src, name, tmp, WEASY_FACES)
                 continue
-            if name in LIBREOFFICE_SOURCES:
+            if name in LIBREOFFICE_SOURCES or name in LIBREOFFICE_REPORT_SOURCES:
                 libreoffice(src, name, tmp)
                 continue
             if name in OUTLINE_SOURCES:
