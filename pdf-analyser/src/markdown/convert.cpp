@@ -11,6 +11,7 @@
 #include "base/utf8.h"
 #include "bidi/bidi.h"
 #include "layout/text_util.h"
+#include "lib/script_ranges.h"
 #include "lib/shared_text.h"
 #include "markdown/convert_passes.h"
 #include "markdown/internal.h"
@@ -23,6 +24,25 @@ namespace {
 
 constexpr float kTop = std::numeric_limits<float>::max();
 constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Words of running text: a script written without spaces counts each of
+// its characters as a word, so a Chinese sentence is as long as it reads.
+std::size_t running_words(std::string_view t) {
+  std::size_t unspaced = 0;
+  for (char32_t c : text::code_points(t)) unspaced += is_unspaced_east_asian(c);
+  return text::word_count(t) + unspaced;
+}
+
+// Most of the line's letters are of a script written without spaces.
+bool mostly_unspaced(std::string_view t) {
+  std::size_t unspaced = 0, letters = 0;
+  for (char32_t c : text::code_points(t)) {
+    const bool u = is_unspaced_east_asian(c);
+    unspaced += u;
+    letters += u || text::is_alpha(c);
+  }
+  return 2 * unspaced > letters;
+}
 
 const structure_tree::StructRole* line_struct_role(const TextLine& line, const McidRoles* roles) {
   if (!roles) return nullptr;
@@ -513,22 +533,26 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
   // the left edge of running text on its page, stands out as a heading.
   std::set<std::string> prose_fonts;
   std::map<std::uint32_t, std::vector<float>> prose_starts;
-  std::size_t prose_lines = 0, rtl_prose = 0;
+  std::size_t prose_lines = 0, rtl_prose = 0, unspaced_prose = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].items.empty() || text::word_count(texts[i]) < 8) continue;
+    if (lines[i].items.empty() || running_words(texts[i]) < 8) continue;
     for (const auto& it : lines[i].items) prose_fonts.insert(it.font);
     prose_starts[lines[i].page].push_back(lines[i].items.front().x);
     ++prose_lines;
     rtl_prose += bidi::mostly_rtl(texts[i]);
+    unspaced_prose += mostly_unspaced(texts[i]);
   }
   // A line in another script than the prose takes the font that has its
-  // letters (Arabic in a Latin document): that font is no heading style.
+  // letters (Arabic or Chinese in a Latin document, a formula in a Chinese
+  // one): that font is no heading style.
   const bool rtl_document = 2 * rtl_prose > prose_lines;
+  const bool unspaced_document = 2 * unspaced_prose > prose_lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& items = lines[i].items;
     const std::size_t words = text::word_count(texts[i]);
     if (items.empty() || words == 0 || words > 10 || !(items.front().font_size >= 0.95f * b)) continue;
     if (prose_lines > 0 && bidi::mostly_rtl(texts[i]) != rtl_document) continue;
+    if (prose_lines > 0 && mostly_unspaced(texts[i]) != unspaced_document) continue;
     if (std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
           return prose_fonts.contains(it.font) || is_monospace_font(it.font);
         }))
@@ -2194,8 +2218,9 @@ struct LineWriter {
     // standing alone: dates, closings and notes do that too. Without
     // bold it needs a rare size or a font of its own, and a line that
     // ends a sentence or a clause is text.
-    const char last = plain.empty() ? ' ' : plain.back();
-    const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':';
+    const char32_t last = plain.empty() ? U' ' : text::chars_of(plain).back();
+    const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':' || last == U'\u3002' ||
+                              last == U'\uFF0C' || last == U'\uFF1B' || last == U'\uFF1A';
     const bool own_font = facts.own_font.contains(li);
     // A line in a font of its own set close under a finished sentence
     // still starts a section.

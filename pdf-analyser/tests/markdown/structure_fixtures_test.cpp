@@ -1464,6 +1464,26 @@ TEST(StructureFixtures, PrintedOneLineParagraphsStayApart) {
   }
 }
 
+// A Chinese page between formulas: its short lines ("其中", a sentence
+// ended with "。") and the lines of its paragraphs are text set in the face
+// every paragraph uses, not headings; the formulas, in the Latin face, are
+// no heading style of a Chinese page either. Its numbered headings stay.
+TEST(StructureFixtures, PrintedChineseLinesBesideFormulasAreNoHeadings) {
+  const std::vector<std::pair<int, std::string>> headings = {
+      {1, "第3章 线性模型"}, {2, "3.1 最小二乘法"}, {2, "3.2 对数几率回归"}, {3, "3.2.1 极大似然估计"}};
+  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-dejavu"}) {
+    const std::string name = fmt::format("prints/formulas.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, headings) << name << "\n" << md;
+    for (const char* p : {"其中", "最后一步用到了求和的线性性质。", "以及对数几率函数", "注意"})
+      EXPECT_TRUE(std::find(s.paragraphs.begin(), s.paragraphs.end(), p) != s.paragraphs.end())
+          << p << "\n"
+          << name << "\n"
+          << md;
+  }
+}
+
 // Lines of links that read the same, one under the other, with their
 // underlines drawn as thin fills: paragraphs, not rows. The table of the
 // same words, told apart by its first column, stays a table.

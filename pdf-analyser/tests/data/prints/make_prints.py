@@ -45,10 +45,10 @@ TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 WEASY_SOURCES = {"setup", "comments", "invite"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
 DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "operators", "releases", "indented", "bumps",
-                  "comments", "invite", "install", "walkthrough", "signatures"}
+                  "comments", "invite", "install", "walkthrough", "signatures", "formulas"}
 # Sources printed by Chromium alone.
 CHROMIUM_SOURCES = {"links", "changesets", "usage", "operators", "releases", "indented", "bumps", "install",
-                    "walkthrough", "signatures"}
+                    "walkthrough", "signatures", "formulas"}
 # Sources of a right-to-left page (the document's direction set to rtl),
 # printed by Chromium alone in three faces.
 RTL_SOURCES = {"rtlcode"}
