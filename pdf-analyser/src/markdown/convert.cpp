@@ -27,14 +27,23 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Words of running text: a script written without spaces counts each of
 // its characters as a word, so a Chinese sentence is as long as it reads.
+// Scripts written without spaces lie past U+0800: none in a text of bytes
+// under 0xE0 (Latin, Greek, Cyrillic, Arabic...).
+bool may_hold_unspaced(std::string_view t) {
+  return std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
+}
+
 std::size_t running_words(std::string_view t) {
+  const std::size_t words = text::word_count(t);
+  if (words >= 8 || !may_hold_unspaced(t)) return words;
   std::size_t unspaced = 0;
   for (char32_t c : text::code_points(t)) unspaced += is_unspaced_east_asian(c);
-  return text::word_count(t) + unspaced;
+  return words + unspaced;
 }
 
 // Most of the line's letters are of a script written without spaces.
 bool mostly_unspaced(std::string_view t) {
+  if (!may_hold_unspaced(t)) return false;
   std::size_t unspaced = 0, letters = 0;
   for (char32_t c : text::code_points(t)) {
     const bool u = is_unspaced_east_asian(c);
@@ -2218,7 +2227,10 @@ struct LineWriter {
     // standing alone: dates, closings and notes do that too. Without
     // bold it needs a rare size or a font of its own, and a line that
     // ends a sentence or a clause is text.
-    const char32_t last = plain.empty() ? U' ' : text::chars_of(plain).back();
+    std::size_t tail = plain.size();
+    while (tail > 0 && (static_cast<unsigned char>(plain[tail - 1]) & 0xC0) == 0x80) --tail;
+    std::size_t len = 0;
+    const char32_t last = tail == 0 ? U' ' : text::char_at(plain, tail - 1, &len);
     const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':' || last == U'\u3002' ||
                               last == U'\uFF0C' || last == U'\uFF1B' || last == U'\uFF1A';
     const bool own_font = facts.own_font.contains(li);
