@@ -2,6 +2,7 @@
 
 #include "layout/text_util.h"
 #include "tables/heuristic_util.h"
+#include "tables/rule_text_lines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +12,7 @@
 namespace pagesift::tables {
 namespace {
 
-struct Line {
-  float y = 0, size = 0, x0 = 0, x1 = 0;
-  std::vector<std::size_t> members;  // left to right
-};
+using Line = RuleTextLine;
 
 struct Rule {
   float y = 0, x0 = 0, x1 = 0;
@@ -31,43 +29,6 @@ constexpr std::size_t kNoRule = static_cast<std::size_t>(-1);  // a bold header'
 constexpr float kEdgeSlack = 2.0f;                             // pt: text standing out of the rule's extent
 
 float right_of(const TextItem& it) { return it.x + std::max(it.width, 0.0f); }
-
-bool usable(const TextItem& it, std::uint32_t page) {
-  if (it.page != page || it.kind != ItemKind::Text || trim(it.text).empty()) return false;
-  if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) || !(it.font_size > 0))
-    return false;
-  const float r = std::fmod(std::fmod(it.rotation, 360.0f) + 360.0f, 360.0f);
-  return r < 1.0f || r > 359.0f;
-}
-
-std::vector<Line> text_lines(const std::vector<TextItem>& items, std::uint32_t page) {
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (usable(items[i], page)) order.push_back(i);
-  }
-  const auto base = [&](std::size_t i) { return items[i].y - items[i].script_offset; };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return base(a) > base(b); });
-  std::vector<Line> lines;
-  for (std::size_t i : order) {
-    const TextItem& it = items[i];
-    // A cell in a smaller face sits on its row's line (code beside text).
-    if (lines.empty() ||
-        std::fabs(lines.back().y - base(i)) > 0.35f * std::max({lines.back().size, it.font_size, 1.0f})) {
-      lines.push_back({base(i), it.font_size, it.x, right_of(it), {}});
-    }
-    Line& l = lines.back();
-    l.members.push_back(i);
-    if (it.script_offset == 0) l.size = std::max(l.size, it.font_size);
-    l.x0 = std::min(l.x0, it.x);
-    l.x1 = std::max(l.x1, right_of(it));
-  }
-  for (auto& l : lines) {
-    std::stable_sort(l.members.begin(), l.members.end(),
-                     [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
-  }
-  return lines;
-}
 
 // A list's marker opening the line: a bullet, a dash or an item number.
 bool is_marker(std::string_view t) {
@@ -177,7 +138,7 @@ class Finder {
       : items_(items) {
     std::vector<std::size_t> struck;
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].strikethrough && usable(items[i], page)) struck.push_back(i);
+      if (items[i].strikethrough && usable_rule_text(items[i], page)) struck.push_back(i);
     }
     for (std::size_t i = 0; i < segs.size(); ++i) {
       const auto& s = segs[i];
@@ -193,7 +154,7 @@ class Finder {
     }
     std::stable_sort(rules_.begin(), rules_.end(), [](const Rule& a, const Rule& b) { return a.y > b.y; });
     // Most pages draw no rule: their lines are read only for bold headers.
-    if (bold || !rules_.empty()) lines_ = text_lines(items, page);
+    if (bold || !rules_.empty()) lines_ = rule_text_lines(items, page);
     if (bold) bold_headers();
   }
 

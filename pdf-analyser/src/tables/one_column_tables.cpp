@@ -1,6 +1,7 @@
 #include "tables/one_column_tables.h"
 
 #include "layout/text_util.h"
+#include "tables/rule_text_lines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,47 +10,9 @@
 namespace pagesift::tables {
 namespace {
 
-struct Line {
-  float y = 0, size = 0, x0 = 0, x1 = 0;
-  std::vector<std::size_t> members;  // left to right
-};
+using Line = RuleTextLine;
 
 float right_of(const TextItem& it) { return it.x + std::max(it.width, 0.0f); }
-
-bool usable(const TextItem& it, std::uint32_t page) {
-  if (it.page != page || it.kind != ItemKind::Text || trim(it.text).empty()) return false;
-  if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) || !(it.font_size > 0))
-    return false;
-  const float r = std::fmod(std::fmod(it.rotation, 360.0f) + 360.0f, 360.0f);
-  return r < 1.0f || r > 359.0f;
-}
-
-std::vector<Line> text_lines(const std::vector<TextItem>& items, std::uint32_t page) {
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (usable(items[i], page)) order.push_back(i);
-  }
-  const auto base = [&](std::size_t i) { return items[i].y - items[i].script_offset; };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return base(a) > base(b); });
-  std::vector<Line> lines;
-  for (std::size_t i : order) {
-    const TextItem& it = items[i];
-    if (lines.empty() ||
-        std::fabs(lines.back().y - base(i)) > 0.35f * std::max({lines.back().size, it.font_size, 1.0f}))
-      lines.push_back({base(i), it.font_size, it.x, right_of(it), {}});
-    Line& l = lines.back();
-    l.members.push_back(i);
-    if (it.script_offset == 0) l.size = std::max(l.size, it.font_size);
-    l.x0 = std::min(l.x0, it.x);
-    l.x1 = std::max(l.x1, right_of(it));
-  }
-  for (auto& l : lines) {
-    std::stable_sort(l.members.begin(), l.members.end(),
-                     [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
-  }
-  return lines;
-}
 
 // One cell: no gap of two spaces' width between its items.
 bool one_piece(const std::vector<TextItem>& items, const Line& l) {
@@ -79,7 +42,7 @@ class Finder {
         rules_.push_back({0.5f * (s.y0 + s.y1), std::min(s.x0, s.x1), std::max(s.x0, s.x1), i});
     }
     // A page of many rules draws a form or a grid, for the other readers.
-    if (!rules_.empty() && rules_.size() <= 8) lines_ = text_lines(items, page);
+    if (!rules_.empty() && rules_.size() <= 8) lines_ = rule_text_lines(items, page);
   }
 
   OneColumnTables run() const {
