@@ -1297,6 +1297,92 @@ ColumnEdges column_left_edges(const std::vector<TextLine>& lines, float body) {
 // Writes a document's lines as Markdown, one line at a time, with its
 // tables and images set between them. The document's measures come first;
 // below them is the state each line leaves for the next.
+// Items of a list whose markers were not painted (a checkbox the printer
+// leaves out): indented lines a line's pitch apart, each item's first line
+// opening with the space set after the missing box, so its words stand a
+// space further in than its wrapped rest. Each line before an item ends
+// where the item's first word would have fitted, and each line before a
+// wrap ran to the measure. Lines of a poem, an address or a quoted
+// paragraph open with no such space.
+std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
+                                       const std::vector<std::string>& plains, float body) {
+  std::vector<bool> starts(lines.size(), false);
+  const auto left = [&](std::size_t i) { return lines[i].items.front().x; };
+  const auto size = [&](std::size_t i) { return lines[i].items.front().font_size; };
+  // The space may be a piece of its own before a link's words.
+  const auto opens_with_space = [&](std::size_t i) {
+    const auto& items = lines[i].items;
+    std::string t = items.front().text;
+    if (t == " " && items.size() >= 2) t += items[1].text;
+    return t.size() >= 2 && t[0] == ' ' && t[1] != ' ';
+  };
+  const auto usable = [&](std::size_t i) {
+    const TextLine& l = lines[i];
+    return !l.items.empty() && std::isfinite(l.items.front().x) && std::fabs(size(i) - body) <= 0.1f * body &&
+           !monospace_line(l) && !holds_field(l) && !is_list_item(plains[i]) &&
+           !starts_with_bullet(plains[i]);
+  };
+  // The measure: the right edge of the page's widest line, bold ones too.
+  std::map<std::uint32_t, float> measure;
+  for (const TextLine& l : lines) {
+    if (l.items.empty()) continue;
+    const auto [at, fresh] = measure.try_emplace(l.page, line_reach(l));
+    if (!fresh) at->second = std::max(at->second, line_reach(l));
+  }
+  // The next line's first word would have fitted after line i.
+  const auto next_fits = [&](std::size_t i) {
+    const float edge = measure[lines[i].page];
+    const auto& items = lines[i + 1].items;
+    const TextItem& next =
+        text::trim(items.front().text).empty() && items.size() >= 2 ? items[1] : items.front();
+    const std::string_view t = text::trim(next.text);
+    const std::size_t chars = text::char_count(t);
+    if (!std::isfinite(edge) || chars == 0 || !(next.width > 0)) return false;
+    const float word = next.width * static_cast<float>(text::char_count(t.substr(0, t.find(' ')))) /
+                       static_cast<float>(chars);
+    return line_reach(lines[i]) + 0.3f * next.font_size + word <= edge;
+  };
+  for (std::size_t i = 0; i < lines.size();) {
+    if (!usable(i)) {
+      ++i;
+      continue;
+    }
+    std::size_t e = i + 1;
+    float base = left(i);
+    while (e < lines.size() && usable(e) && lines[e].page == lines[i].page) {
+      const float dy = lines[e - 1].y - lines[e].y;
+      if (!(dy > 0 && dy <= 1.6f * size(e - 1)) || std::fabs(size(e) - size(i)) > 0.05f * size(i) ||
+          std::fabs(left(e) - left(i)) > 0.5f * size(i))
+        break;
+      base = std::min(base, left(e));
+      ++e;
+    }
+    // An item opens with the space at the run's edge, or where the space
+    // was not drawn (before a link) with its words a space further in.
+    const float sz = size(i);
+    const auto opens = [&](std::size_t k) {
+      const float in = left(k) - base;
+      return opens_with_space(k) ? in <= 0.5f : in >= 0.15f * sz && in <= 0.45f * sz;
+    };
+    const auto wraps = [&](std::size_t k) { return !opens_with_space(k) && left(k) - base <= 0.5f; };
+    // Indented under the line before the run.
+    bool fits = i > 0 && !lines[i - 1].items.empty() && lines[i - 1].page == lines[i].page &&
+                left(i - 1) <= base - sz && opens(i);
+    std::size_t items = 0, spaced = 0;
+    for (std::size_t k = i; fits && k < e; ++k) {
+      if (!opens(k) && !wraps(k)) fits = false;
+      items += opens(k);
+      spaced += opens_with_space(k);
+      if (k + 1 < e) fits = fits && opens(k + 1) == next_fits(k);
+    }
+    if (fits && spaced >= 1 && (items >= 2 || (items == 1 && e - i >= 2))) {
+      for (std::size_t k = i; k < e; ++k) starts[k] = opens(k);
+    }
+    i = e;
+  }
+  return starts;
+}
+
 struct LineWriter {
   explicit LineWriter(const ConvertInput& input)
       : in(input), options(*input.options), sw(switches_of(options)) {}
@@ -1329,6 +1415,7 @@ struct LineWriter {
   std::vector<bool> tag_lines;
   std::vector<bool> at_measure;
   std::vector<bool> indent_starts;
+  std::vector<bool> unmarked_items;
   std::vector<bool> cap_starts;
   std::vector<bool> bold_starts;
   bool justified = false;
@@ -1453,6 +1540,7 @@ struct LineWriter {
     at_measure = lines_at_measure(lines, in.page_spans);
     text_starts = std::move(edges.text_starts);
     running = std::move(edges.running);
+    unmarked_items = unmarked_item_starts(lines, plains, body);
     doc_starts = std::move(edges.doc_starts);
     tag_lines = std::move(edges.tag_lines);
     // A paragraph marked only by its first line's indent.
@@ -1624,7 +1712,9 @@ struct LineWriter {
       if (a <= left + 1 && b >= reach - 1 && b > edge) edge = b;
     }
     if (!std::isfinite(edge)) return false;
-    const TextItem& next = lines[i + 1].items.front();
+    const auto& items = lines[i + 1].items;
+    const TextItem& next =
+        text::trim(items.front().text).empty() && items.size() >= 2 ? items[1] : items.front();
     const std::string_view t = text::trim(next.text);
     const std::size_t chars = text::char_count(t);
     if (chars == 0 || !(next.width > 0)) return false;
@@ -2330,7 +2420,8 @@ struct LineWriter {
     const bool list_text = !code_seam && is_list_item(plain) &&
                            !(paragraph_open && continues_sentence(lines, li, plain, x, gap, out, body, T)) &&
                            !in_listing && !code_line_not_item(li);
-    if (role_is(role, "LI") && !list_text && !list_open) {
+    if ((role_is(role, "LI") && !list_text && !list_open) ||
+        (li < unmarked_items.size() && unmarked_items[li] && !list_text && !code_line)) {
       end_code();
       close_paragraph();
       out += list_indent(x, 2) + "- " + escape_line_start(display) + "\n";
