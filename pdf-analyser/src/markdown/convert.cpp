@@ -1342,6 +1342,12 @@ std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
                        static_cast<float>(chars);
     return line_reach(lines[i]) + 0.3f * next.font_size + word <= edge;
   };
+  struct Run {
+    std::size_t from, to, items = 0;
+    float base;
+    bool reads = true, spaced = false;
+  };
+  std::vector<Run> runs;
   for (std::size_t i = 0; i < lines.size();) {
     if (!usable(i)) {
       ++i;
@@ -1357,6 +1363,7 @@ std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
       base = std::min(base, left(e));
       ++e;
     }
+    Run r{i, e, 0, base};
     // An item opens with the space at the run's edge, or where the space
     // was not drawn (before a link) with its words a space further in.
     const float sz = size(i);
@@ -1364,22 +1371,53 @@ std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
       const float in = left(k) - base;
       return opens_with_space(k) ? in <= 0.5f : in >= 0.15f * sz && in <= 0.45f * sz;
     };
-    const auto wraps = [&](std::size_t k) { return !opens_with_space(k) && left(k) - base <= 0.5f; };
-    // Indented under the line before the run.
-    bool fits = i > 0 && !lines[i - 1].items.empty() && lines[i - 1].page == lines[i].page &&
-                left(i - 1) <= base - sz && opens(i);
-    std::size_t items = 0, spaced = 0;
-    for (std::size_t k = i; fits && k < e; ++k) {
-      if (!opens(k) && !wraps(k)) fits = false;
-      items += opens(k);
-      spaced += opens_with_space(k);
-      if (k + 1 < e) fits = fits && opens(k + 1) == next_fits(k);
+    for (std::size_t k = i; r.reads && k < e; ++k) {
+      if (!opens(k) && (opens_with_space(k) || left(k) - base > 0.5f)) r.reads = false;
+      if (k == i && !opens(k)) r.reads = false;
+      r.items += opens(k);
+      r.spaced = r.spaced || opens_with_space(k);
+      if (k + 1 < e) r.reads = r.reads && opens(k + 1) == next_fits(k);
     }
-    if (fits && spaced >= 1 && (items >= 2 || (items == 1 && e - i >= 2))) {
+    if (r.reads) {
       for (std::size_t k = i; k < e; ++k) starts[k] = opens(k);
     }
+    runs.push_back(r);
     i = e;
   }
+  // Runs a paragraph's gap apart at one edge, or the next page's first at
+  // that edge, are the items of a loose list; the list stands in from the
+  // line before its first item (an item's bullet or the text's edge).
+  std::vector<bool> keep(lines.size(), false);
+  for (std::size_t r = 0; r < runs.size();) {
+    const Run& first = runs[r];
+    const std::size_t i = first.from;
+    const bool indented = i > 0 && !lines[i - 1].items.empty() && lines[i - 1].page == lines[i].page &&
+                          left(i - 1) <= first.base - 0.5f * size(i);
+    const auto goes_on = [&](const Run& prev, const Run& next) {
+      const TextLine& above = lines[next.from - 1];
+      const TextLine& line = lines[next.from];
+      const bool gap = line.page == above.page && above.y - line.y <= 3.0f * size(i);
+      return next.reads && next.from == prev.to && (gap || line.page == above.page + 1) &&
+             std::fabs(next.base - first.base) <= 0.5f &&
+             std::fabs(size(next.from) - size(i)) <= 0.05f * size(i);
+    };
+    std::size_t e = r + 1;
+    if (first.reads && indented) {
+      while (e < runs.size() && goes_on(runs[e - 1], runs[e])) ++e;
+      std::size_t items = 0, all = 0;
+      bool spaced = false;
+      for (std::size_t k = r; k < e; ++k) {
+        items += runs[k].items;
+        all += runs[k].to - runs[k].from;
+        spaced = spaced || runs[k].spaced;
+      }
+      if (spaced && (items >= 2 || (items == 1 && all >= 2))) {
+        for (std::size_t k = i; k < runs[e - 1].to; ++k) keep[k] = true;
+      }
+    }
+    r = e;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) starts[k] = starts[k] && keep[k];
   return starts;
 }
 
