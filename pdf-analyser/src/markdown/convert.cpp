@@ -1387,12 +1387,17 @@ std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
   // Runs a paragraph's gap apart at one edge, or the next page's first at
   // that edge, are the items of a loose list; the list stands in from the
   // line before its first item (an item's bullet or the text's edge).
-  std::vector<bool> keep(lines.size(), false);
+  struct Chain {
+    std::size_t from, to, items;
+  };
+  std::vector<Chain> chains;
   for (std::size_t r = 0; r < runs.size();) {
     const Run& first = runs[r];
     const std::size_t i = first.from;
+    // A block of its own: a gap wider than a line's pitch above it.
     const bool indented = i > 0 && !lines[i - 1].items.empty() && lines[i - 1].page == lines[i].page &&
-                          left(i - 1) <= first.base - 0.5f * size(i);
+                          left(i - 1) <= first.base - 0.5f * size(i) &&
+                          lines[i - 1].y - lines[i].y > 1.6f * size(i);
     const auto goes_on = [&](const Run& prev, const Run& next) {
       const TextLine& above = lines[next.from - 1];
       const TextLine& line = lines[next.from];
@@ -1404,18 +1409,31 @@ std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
     std::size_t e = r + 1;
     if (first.reads && indented) {
       while (e < runs.size() && goes_on(runs[e - 1], runs[e])) ++e;
-      std::size_t items = 0, all = 0;
+      std::size_t items = 0, all = 0, worded = 0;
       bool spaced = false;
       for (std::size_t k = r; k < e; ++k) {
+        for (std::size_t l = runs[k].from; l < runs[k].to; ++l)
+          worded += starts[l] && std::any_of(plains[l].begin(), plains[l].end(), [](char c) {
+                      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             static_cast<unsigned char>(c) >= 0x80;
+                    });
         items += runs[k].items;
         all += runs[k].to - runs[k].from;
         spaced = spaced || runs[k].spaced;
       }
-      if (spaced && (items >= 2 || (items == 1 && all >= 2))) {
-        for (std::size_t k = i; k < runs[e - 1].to; ++k) keep[k] = true;
-      }
+      // Items name things; a column of bare numbers is no task list.
+      if (spaced && 2 * worded >= items && (items >= 2 || (items == 1 && all >= 2)))
+        chains.push_back({i, runs[e - 1].to, items});
     }
     r = e;
+  }
+  // A list of two items, or one that wraps, could be a note or a form's
+  // pair of lines set with a leading space: it counts where the document
+  // holds another such list, or the list has three items or more.
+  std::vector<bool> keep(lines.size(), false);
+  for (const Chain& c : chains) {
+    if (c.items < 3 && chains.size() < 2) continue;
+    for (std::size_t k = c.from; k < c.to; ++k) keep[k] = true;
   }
   for (std::size_t k = 0; k < lines.size(); ++k) starts[k] = starts[k] && keep[k];
   return starts;
