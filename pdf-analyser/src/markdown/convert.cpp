@@ -1294,9 +1294,6 @@ ColumnEdges column_left_edges(const std::vector<TextLine>& lines, float body) {
   return out;
 }
 
-// Writes a document's lines as Markdown, one line at a time, with its
-// tables and images set between them. The document's measures come first;
-// below them is the state each line leaves for the next.
 // Items of a list whose markers were not painted (a checkbox the printer
 // leaves out): indented lines a line's pitch apart, each item's first line
 // opening with the space set after the missing box, so its words stand a
@@ -1439,6 +1436,9 @@ std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
   return starts;
 }
 
+// Writes a document's lines as Markdown, one line at a time, with its
+// tables and images set between them. The document's measures come first;
+// below them is the state each line leaves for the next.
 struct LineWriter {
   explicit LineWriter(const ConvertInput& input)
       : in(input), options(*input.options), sw(switches_of(options)) {}
@@ -1768,9 +1768,7 @@ struct LineWriter {
       if (a <= left + 1 && b >= reach - 1 && b > edge) edge = b;
     }
     if (!std::isfinite(edge)) return false;
-    const auto& items = lines[i + 1].items;
-    const TextItem& next =
-        text::trim(items.front().text).empty() && items.size() >= 2 ? items[1] : items.front();
+    const TextItem& next = lines[i + 1].items.front();
     const std::string_view t = text::trim(next.text);
     const std::size_t chars = text::char_count(t);
     if (chars == 0 || !(next.width > 0)) return false;
