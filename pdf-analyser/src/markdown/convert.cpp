@@ -1303,6 +1303,148 @@ ColumnEdges column_left_edges(const std::vector<TextLine>& lines, float body) {
   return out;
 }
 
+// Items of a list whose markers were not painted (a checkbox the printer
+// leaves out): indented lines a line's pitch apart, each item's first line
+// opening with the space set after the missing box, so its words stand a
+// space further in than its wrapped rest. Each line before an item ends
+// where the item's first word would have fitted, and each line before a
+// wrap ran to the measure. Lines of a poem, an address or a quoted
+// paragraph open with no such space.
+std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
+                                       const std::vector<std::string>& plains, float body) {
+  std::vector<bool> starts(lines.size(), false);
+  const auto left = [&](std::size_t i) { return lines[i].items.front().x; };
+  const auto size = [&](std::size_t i) { return lines[i].items.front().font_size; };
+  // The space may be a piece of its own before a link's words.
+  const auto opens_with_space = [&](std::size_t i) {
+    const auto& items = lines[i].items;
+    std::string t = items.front().text;
+    if (t == " " && items.size() >= 2) t += items[1].text;
+    return t.size() >= 2 && t[0] == ' ' && t[1] != ' ';
+  };
+  const auto usable = [&](std::size_t i) {
+    const TextLine& l = lines[i];
+    return !l.items.empty() && std::isfinite(l.items.front().x) && std::fabs(size(i) - body) <= 0.1f * body &&
+           !monospace_line(l) && !holds_field(l) && !is_list_item(plains[i]) &&
+           !starts_with_bullet(plains[i]);
+  };
+  // The measure: the right edge of the page's widest line, bold ones too.
+  std::map<std::uint32_t, float> measure;
+  for (const TextLine& l : lines) {
+    if (l.items.empty()) continue;
+    const auto [at, fresh] = measure.try_emplace(l.page, line_reach(l));
+    if (!fresh) at->second = std::max(at->second, line_reach(l));
+  }
+  // The next line's first word would have fitted after line i.
+  const auto next_fits = [&](std::size_t i) {
+    const float edge = measure[lines[i].page];
+    const auto& items = lines[i + 1].items;
+    const TextItem& next =
+        text::trim(items.front().text).empty() && items.size() >= 2 ? items[1] : items.front();
+    const std::string_view t = text::trim(next.text);
+    const std::size_t chars = text::char_count(t);
+    if (!std::isfinite(edge) || chars == 0 || !(next.width > 0)) return false;
+    const float word = next.width * static_cast<float>(text::char_count(t.substr(0, t.find(' ')))) /
+                       static_cast<float>(chars);
+    return line_reach(lines[i]) + 0.3f * next.font_size + word <= edge;
+  };
+  struct Run {
+    std::size_t from, to, items = 0;
+    float base;
+    bool reads = true, spaced = false;
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < lines.size();) {
+    if (!usable(i)) {
+      ++i;
+      continue;
+    }
+    std::size_t e = i + 1;
+    float base = left(i);
+    while (e < lines.size() && usable(e) && lines[e].page == lines[i].page) {
+      const float dy = lines[e - 1].y - lines[e].y;
+      if (!(dy > 0 && dy <= 1.6f * size(e - 1)) || std::fabs(size(e) - size(i)) > 0.05f * size(i) ||
+          std::fabs(left(e) - left(i)) > 0.5f * size(i))
+        break;
+      base = std::min(base, left(e));
+      ++e;
+    }
+    Run r{i, e, 0, base};
+    // An item opens with the space at the run's edge, or where the space
+    // was not drawn (before a link) with its words a space further in.
+    const float sz = size(i);
+    const auto opens = [&](std::size_t k) {
+      const float in = left(k) - base;
+      return opens_with_space(k) ? in <= 0.5f : in >= 0.15f * sz && in <= 0.45f * sz;
+    };
+    for (std::size_t k = i; r.reads && k < e; ++k) {
+      if (!opens(k) && (opens_with_space(k) || left(k) - base > 0.5f)) r.reads = false;
+      if (k == i && !opens(k)) r.reads = false;
+      r.items += opens(k);
+      r.spaced = r.spaced || opens_with_space(k);
+      if (k + 1 < e) r.reads = r.reads && opens(k + 1) == next_fits(k);
+    }
+    if (r.reads) {
+      for (std::size_t k = i; k < e; ++k) starts[k] = opens(k);
+    }
+    runs.push_back(r);
+    i = e;
+  }
+  // Runs a paragraph's gap apart at one edge, or the next page's first at
+  // that edge, are the items of a loose list; the list stands in from the
+  // line before its first item (an item's bullet or the text's edge).
+  struct Chain {
+    std::size_t from, to, items;
+  };
+  std::vector<Chain> chains;
+  for (std::size_t r = 0; r < runs.size();) {
+    const Run& first = runs[r];
+    const std::size_t i = first.from;
+    // A block of its own: a gap wider than a line's pitch above it.
+    const bool indented = i > 0 && !lines[i - 1].items.empty() && lines[i - 1].page == lines[i].page &&
+                          left(i - 1) <= first.base - 0.5f * size(i) &&
+                          lines[i - 1].y - lines[i].y > 1.6f * size(i);
+    const auto goes_on = [&](const Run& prev, const Run& next) {
+      const TextLine& above = lines[next.from - 1];
+      const TextLine& line = lines[next.from];
+      const bool gap = line.page == above.page && above.y - line.y <= 3.0f * size(i);
+      return next.reads && next.from == prev.to && (gap || line.page == above.page + 1) &&
+             std::fabs(next.base - first.base) <= 0.5f &&
+             std::fabs(size(next.from) - size(i)) <= 0.05f * size(i);
+    };
+    std::size_t e = r + 1;
+    if (first.reads && indented) {
+      while (e < runs.size() && goes_on(runs[e - 1], runs[e])) ++e;
+      std::size_t items = 0, all = 0, worded = 0;
+      bool spaced = false;
+      for (std::size_t k = r; k < e; ++k) {
+        for (std::size_t l = runs[k].from; l < runs[k].to; ++l)
+          worded += starts[l] && std::any_of(plains[l].begin(), plains[l].end(), [](char c) {
+                      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             static_cast<unsigned char>(c) >= 0x80;
+                    });
+        items += runs[k].items;
+        all += runs[k].to - runs[k].from;
+        spaced = spaced || runs[k].spaced;
+      }
+      // Items name things; a column of bare numbers is no task list.
+      if (spaced && 2 * worded >= items && (items >= 2 || (items == 1 && all >= 2)))
+        chains.push_back({i, runs[e - 1].to, items});
+    }
+    r = e;
+  }
+  // A list of two items, or one that wraps, could be a note or a form's
+  // pair of lines set with a leading space: it counts where the document
+  // holds another such list, or the list has three items or more.
+  std::vector<bool> keep(lines.size(), false);
+  for (const Chain& c : chains) {
+    if (c.items < 3 && chains.size() < 2) continue;
+    for (std::size_t k = c.from; k < c.to; ++k) keep[k] = true;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) starts[k] = starts[k] && keep[k];
+  return starts;
+}
+
 // Writes a document's lines as Markdown, one line at a time, with its
 // tables and images set between them. The document's measures come first;
 // below them is the state each line leaves for the next.
@@ -1338,6 +1480,7 @@ struct LineWriter {
   std::vector<bool> tag_lines;
   std::vector<bool> at_measure;
   std::vector<bool> indent_starts;
+  std::vector<bool> unmarked_items;
   std::vector<bool> cap_starts;
   std::vector<bool> bold_starts;
   bool justified = false;
@@ -1462,6 +1605,7 @@ struct LineWriter {
     at_measure = lines_at_measure(lines, in.page_spans);
     text_starts = std::move(edges.text_starts);
     running = std::move(edges.running);
+    unmarked_items = unmarked_item_starts(lines, plains, body);
     doc_starts = std::move(edges.doc_starts);
     tag_lines = std::move(edges.tag_lines);
     // A paragraph marked only by its first line's indent.
@@ -2342,7 +2486,8 @@ struct LineWriter {
     const bool list_text = !code_seam && is_list_item(plain) &&
                            !(paragraph_open && continues_sentence(lines, li, plain, x, gap, out, body, T)) &&
                            !in_listing && !code_line_not_item(li);
-    if (role_is(role, "LI") && !list_text && !list_open) {
+    if ((role_is(role, "LI") && !list_text && !list_open) ||
+        (li < unmarked_items.size() && unmarked_items[li] && !list_text && !code_line)) {
       end_code();
       close_paragraph();
       out += list_indent(x, 2) + "- " + escape_line_start(display) + "\n";

@@ -1369,6 +1369,44 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
   }
 }
 
+// Task lists whose boxes the printer leaves unpainted: each item's first
+// line opens with the space after the box, tight or a paragraph's gap
+// apart, one item wrapped, some opening with a link. Beside them a quoted
+// paragraph, lines broken in a paragraph and in a quotation, an indented
+// note and a definition list read as text, as before.
+TEST(StructureFixtures, UnpaintedTaskListBoxes) {
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/tasklists.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    const std::vector<std::string> items = {
+        "Update the changelog with every change merged since the last tag",
+        "Run the full test suite on each supported platform and make sure that the nightly builds are green",
+        "Bump the version in",
+        "Ask a second maintainer to review the release notes",
+        "Announce it on",
+        "Close the milestone",
+        "Publish the documentation for the new release once the packages have reached every mirror and the "
+        "caches were cleared",
+        "Write the upgrade guide",
+        "Drop the deprecated flags, which have warned for two releases and which nobody on the tracker still "
+        "relies on",
+        "Tag the release"};
+    ASSERT_EQ(s.items.size(), items.size()) << name << "\n" << md;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      EXPECT_EQ(s.items[k].first, 0) << name << "\n" << md;
+      EXPECT_TRUE(s.items[k].second.starts_with(items[k])) << name << ": " << s.items[k].second << "\n" << md;
+    }
+    for (const char* text :
+         {"had to be renewed by two maintainers together. Next time", "Short remark.",
+          "The old mill stood by the river: Its wheel turned all day, Its door was painted green, And nobody",
+          "Roses are red, Violets are blue, The build is green, And so are you.",
+          "This paragraph is set in from the margin as a note. It wraps over more than one line",
+          "Send the result to: Release Team 12 Harbour Road Springfield"})
+      EXPECT_TRUE(has(s.paragraphs, text)) << name << ": " << text << "\n" << md;
+  }
+}
+
 // Listings painted after the page's text, on a page that holds a table:
 // their strings of emoji come from a fallback face, yet each listing is read
 // under its own heading. Lines of emoji in prose stay text where they stand.
