@@ -217,6 +217,22 @@ bool join_cells_over_missing_rules(CellRows& cells, const std::vector<float>& ce
   return spanned;
 }
 
+// A run of text between the top and bottom rule that starts outside the
+// columns' outer edge and ends well inside (a paragraph, a heading) shows
+// rules of two tables with the page's text between them: rule ends alone
+// draw no grid there.
+bool text_crosses_grid_side(const std::vector<TextItem>& items, const std::vector<float>& ce,
+                            const std::vector<float>& re, std::uint32_t page) {
+  constexpr float kReach = 6.0f;  // pt past an edge, beyond a cell's padding
+  const float lo = std::min(re.front(), re.back()), hi = std::max(re.front(), re.back());
+  const float left = ce.front(), right = ce.back();
+  return std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
+    if (it.page != page || trim(it.text).empty() || !(it.y > lo && it.y < hi)) return false;
+    const float a = it.x, b = it.x + std::max(it.width, 0.0f);
+    return (a < left - kReach && b > left + kReach) || (a < right - kReach && b > right + kReach);
+  });
+}
+
 std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::vector<RuleSegment>& h,
                                const std::vector<RuleSegment>& v, std::uint32_t page) {
   std::vector<float> ce;
@@ -283,6 +299,7 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
   }
   if (re.size() < 3 || ce.size() < 3) return {};
   if (re.size() > 80 || ce.size() > 21) return {};
+  if (use_endpoints && text_crosses_grid_side(items, ce, re, page)) return {};
   const float w = ce.back() - ce.front();
   if (!(w >= 50)) return {};
   const float ht = std::fabs(re.back() - re.front());
