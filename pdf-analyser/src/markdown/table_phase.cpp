@@ -1958,14 +1958,21 @@ UnderText under_text(const Rect& r, const std::vector<TextItem>& items) {
   constexpr float kEnd = 1.0f;  // pt an underline's end may stand inside its run's
   std::vector<std::pair<float, float>> runs;
   float height = 0;
+  bool linked = false;
   for (const auto& it : items) {
     if (it.page != r.page || !(it.height > 0) || text::trim(it.text).empty()) continue;
     if (!(top <= it.y + 0.5f && top >= it.y - 0.3f * it.height)) continue;
     if (it.x + it.width <= x0 + kEnd || it.x >= x1 - kEnd) continue;  // a neighbour, its space touching
     runs.emplace_back(it.x, it.x + it.width);
     height = std::max(height, it.height);
+    linked = !it.link_target.empty();
   }
   if (runs.empty()) return UnderText::No;
+  // A link set inside a longer run (the extractor joined the words before
+  // it): the line lies wholly within that one run, which holds a link. A
+  // table's rule reaches past its cell's text.
+  if (runs.size() == 1 && linked && x0 >= runs.front().first - kEnd && x1 <= runs.front().second + kEnd)
+    return UnderText::Underline;
   const float space = 0.35f * height;
   std::sort(runs.begin(), runs.end());
   const float lead = runs.front().first - x0;

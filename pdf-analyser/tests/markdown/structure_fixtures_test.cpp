@@ -1369,6 +1369,38 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
   }
 }
 
+// A change log's nested items, each version's first one opening with two
+// links set against each other after its first words: the printer joins
+// those words and the links into one run, and the links' underlines lie
+// inside it. They draw no rules, so the items stay a list with no table. A
+// table ruled under each row, its cells links as wide as their column, keeps
+// its rules and rows.
+TEST(StructureFixtures, LinkUnderlinesInsideOneRunDrawNoTable) {
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/linknest.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
+    EXPECT_EQ(s.headings.size(), 4u) << name << "\n" << md;
+    EXPECT_EQ(s.items.size(), 13u) << name << "\n" << md;
+    for (const char* item : {"Fix a crash when reading Method types with no return type",
+                             "Keep the optimized project apart from the source tree"})
+      EXPECT_TRUE(
+          std::any_of(s.items.begin(), s.items.end(), [&](const auto& i) { return i.second == item; }))
+          << name << ": " << item << "\n"
+          << md;
+    const std::string cells = fmt::format("prints/linkcells.{}.pdf", print);
+    const std::string table = convert_print(cells);
+    const Structure t = read_back(table);
+    ASSERT_EQ(t.tables.size(), 1u) << cells << "\n" << table;
+    EXPECT_EQ(t.tables[0].size(), 4u) << cells << "\n" << table;
+    EXPECT_EQ(t.tables[0][3],
+              (std::vector<std::string>{"far-west.example.org", "far-west.example.org/feed.xml"}))
+        << cells << "\n"
+        << table;
+  }
+}
+
 // Task lists whose boxes the printer leaves unpainted: each item's first
 // line opens with the space after the box, tight or a paragraph's gap
 // apart, one item wrapped, some opening with a link. Beside them a quoted
