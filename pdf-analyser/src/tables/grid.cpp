@@ -30,6 +30,19 @@ std::string bracket_spacing(const std::string& s) {
   return out;
 }
 
+// A stop or comma set hard against the run before it on its line (after a
+// code span or a link, printed in a run of its own) belongs to that run.
+bool stop_against_run(const TextItem& previous, const TextItem& item, std::string_view written) {
+  const float fs = previous.font_size;
+  const auto t = trim(item.text);
+  if (t.empty() || written.empty() || written.back() == ' ' || !(fs > 0) || item.text.starts_with(' ') ||
+      previous.text.ends_with(' ') || std::string_view(".,;:!?").find(t.front()) == std::string_view::npos)
+    return false;
+  if (!(std::fabs(item.y - previous.y) <= 0.1f * fs)) return false;
+  const float gap = item.x - (previous.x + std::max(previous.width, 0.0f));
+  return gap >= -0.1f * fs && gap <= 0.1f * fs;
+}
+
 // A row set as one cell across the table (a description under a row of
 // fields) has lines wider than a column, each starting in the first one;
 // placed by their centres, a short last line would land in an earlier
@@ -186,7 +199,8 @@ GridCells fill_grid_cells(const std::vector<TextItem>& items, const std::vector<
         for (auto k : list) {
           const auto t = trim(items[k].text);
           if (t.empty()) continue;
-          if (previous && heur::pieces_of_one_word(*previous, items[k], text, items[k].text)) {
+          if (previous && (heur::pieces_of_one_word(*previous, items[k], text, items[k].text) ||
+                           stop_against_run(*previous, items[k], text))) {
             text += t;
           } else {
             append_wrapped(text, t);

@@ -1374,7 +1374,7 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
 // those words and the links into one run, and the links' underlines lie
 // inside it. They draw no rules, so the items stay a list with no table. A
 // table ruled under each row, its cells links as wide as their column, keeps
-// its rules and rows.
+// its rules and rows; so does a ruled table whose cells end in code spans.
 TEST(StructureFixtures, LinkUnderlinesInsideOneRunDrawNoTable) {
   for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
     const std::string name = fmt::format("prints/linknest.{}.pdf", print);
@@ -1392,10 +1392,23 @@ TEST(StructureFixtures, LinkUnderlinesInsideOneRunDrawNoTable) {
     const std::string cells = fmt::format("prints/linkcells.{}.pdf", print);
     const std::string table = convert_print(cells);
     const Structure t = read_back(table);
-    ASSERT_EQ(t.tables.size(), 1u) << cells << "\n" << table;
+    ASSERT_EQ(t.tables.size(), 2u) << cells << "\n" << table;
     EXPECT_EQ(t.tables[0].size(), 4u) << cells << "\n" << table;
     EXPECT_EQ(t.tables[0][3],
               (std::vector<std::string>{"far-west.example.org", "far-west.example.org/feed.xml"}))
+        << cells << "\n"
+        << table;
+    // A stop or comma printed hard against a code span or a link stays
+    // with it; a code span after a word space stays apart.
+    ASSERT_EQ(t.tables[1].size(), 5u) << cells << "\n" << table;
+    EXPECT_EQ(t.tables[1][1][2],
+              "Whether the data stays in place when the mirror shuts down. Defaults to true.")
+        << cells << "\n"
+        << table;
+    EXPECT_EQ(t.tables[1][2][2], "Extra flags for the fetch, see the fetch flags. Defaults to [].")
+        << cells << "\n"
+        << table;
+    EXPECT_EQ(t.tables[1][4][2], "Reads the mirror list from .npmrc or .yarnrc, whichever is found first.")
         << cells << "\n"
         << table;
   }
