@@ -1950,28 +1950,30 @@ enum class UnderText { No, Underline, Unmatched };
 // descenders, is an underline (a link's) when it starts where a run of that
 // line starts and ends where one ends, or a word space past (a link's
 // underline drawn across its spaces, piece by piece), the runs over it set
-// a word space apart at most. A rule of a table stands clear of its cells'
-// text; one under text that matches no run is left to the rule readers.
-UnderText under_text(const Rect& r, const std::vector<TextItem>& items) {
+// a word space apart at most, or when it lies under a link's area. A rule of
+// a table stands clear of its cells' text; one under text that matches no
+// run is left to the rule readers.
+UnderText under_text(const Rect& r, const std::vector<TextItem>& items, const std::vector<Rect>& links) {
   const float x0 = std::min(r.x0, r.x1), x1 = std::max(r.x0, r.x1), top = std::max(r.y0, r.y1);
   if (!(std::fabs(r.y1 - r.y0) < 2) || !(x1 - x0 >= 10)) return UnderText::No;
   constexpr float kEnd = 1.0f;  // pt an underline's end may stand inside its run's
   std::vector<std::pair<float, float>> runs;
   float height = 0;
-  bool linked = false;
   for (const auto& it : items) {
     if (it.page != r.page || !(it.height > 0) || text::trim(it.text).empty()) continue;
     if (!(top <= it.y + 0.5f && top >= it.y - 0.3f * it.height)) continue;
     if (it.x + it.width <= x0 + kEnd || it.x >= x1 - kEnd) continue;  // a neighbour, its space touching
     runs.emplace_back(it.x, it.x + it.width);
     height = std::max(height, it.height);
-    linked = !it.link_target.empty();
   }
   if (runs.empty()) return UnderText::No;
-  // A link set inside a longer run (the extractor joined the words before
-  // it): the line lies wholly within that one run, which holds a link. A
-  // table's rule reaches past its cell's text.
-  if (runs.size() == 1 && linked && x0 >= runs.front().first - kEnd && x1 <= runs.front().second + kEnd)
+  // Under a link's area and no wider: that link's underline, wherever its
+  // words start in the run the printer set them in.
+  if (std::any_of(links.begin(), links.end(), [&](const Rect& l) {
+        const float lx0 = std::min(l.x0, l.x1), lx1 = std::max(l.x0, l.x1);
+        const float ly0 = std::min(l.y0, l.y1), ly1 = std::max(l.y0, l.y1);
+        return x0 >= lx0 - kEnd && x1 <= lx1 + kEnd && top >= ly0 - kEnd && top <= ly1;
+      }))
     return UnderText::Underline;
   const float space = 0.35f * height;
   std::sort(runs.begin(), runs.end());
@@ -1991,7 +1993,7 @@ UnderText under_text(const Rect& r, const std::vector<TextItem>& items) {
 // The page's rectangles (or lines) without those that underline text. All
 // or none: with some underlines left, the rest would draw rules of their own.
 std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const std::vector<TextItem>& items,
-                                          std::uint32_t page) {
+                                          std::uint32_t page, const std::vector<Rect>& links) {
   // Each thin shape is matched against the items: past a budget they stay as they are.
   const auto thin = std::count_if(rects.begin(), rects.end(), [&](const Rect& r) {
     return r.page == page && std::fabs(r.y1 - r.y0) < 2;
@@ -2000,7 +2002,7 @@ std::vector<Rect> without_text_underlines(const std::vector<Rect>& rects, const 
   std::vector<Rect> kept;
   std::size_t dropped = 0;
   for (const auto& r : rects) {
-    const auto under = r.page == page ? under_text(r, items) : UnderText::No;
+    const auto under = r.page == page ? under_text(r, items, links) : UnderText::No;
     if (under == UnderText::Unmatched) {
       phase_log("page {}: a thin shape under text matches no run: all kept as rules", page);
       return rects;
@@ -2217,9 +2219,10 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     // A grid drawn only as thin filled rectangles, one per cell edge, is
     // ruled as much as one drawn with lines.
     // Stroked lines that only underline links draw no table either.
-    const auto drawn = without_text_underlines(band.lines, st.items, in.page);
+    const auto drawn = without_text_underlines(band.lines, st.items, in.page, in.links);
     const bool thin_rules = drawn.empty() && rect.tables.empty();
-    auto rules = thin_rules ? thin_rect_rules(without_text_underlines(band.rects, st.items, in.page), in.page)
+    auto rules = thin_rules ? thin_rect_rules(
+                                  without_text_underlines(band.rects, st.items, in.page, in.links), in.page)
                             : tables::to_segment_lines(drawn);
     const bool underline_rules = thin_rules && !draws_column_rules(rules);
     // Tables ruled only under their header rows come first: read as a
@@ -2294,7 +2297,8 @@ void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
   if (!in.rects || out.tables.contains(in.page)) return;
   if (thin_rect_rules(*in.rects, in.page).size() <= 9) return;
   const auto [items, index] = items_outside_regions(in);
-  const auto segments = thin_rect_rules(without_text_underlines(*in.rects, items, in.page), in.page);
+  const auto segments =
+      thin_rect_rules(without_text_underlines(*in.rects, items, in.page, in.links), in.page);
   if (segments.size() <= 9) return;
   const auto item_at = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
   for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {
@@ -2429,7 +2433,8 @@ PageTableBands table_bands_of(const PageBandResult& result) {
 TableCollection detect_document_tables(const std::vector<TextItem>& texts, const std::vector<Rect>& rects,
                                        const std::vector<LineSegment>& lines, const PageLineTables* regions,
                                        float body_size, const DocumentTableBands* bands,
-                                       const std::vector<structure_tree::StructTable>* struct_tables) {
+                                       const std::vector<structure_tree::StructTable>* struct_tables,
+                                       const std::vector<Rect>* links) {
   TableCollection out;
   if (texts.empty()) return out;
   const RunningTextKeys keys = running_text_keys(texts);
@@ -2459,6 +2464,10 @@ TableCollection detect_document_tables(const std::vector<TextItem>& texts, const
     in.body_size = body_size;
     in.running_keys = &keys;
     in.struct_tables = struct_tables;
+    if (links) {
+      for (const auto& l : *links)
+        if (l.page == page) in.links.push_back(l);
+    }
     float lo = NAN, hi = NAN;
     for (auto ti : in.group) {
       lo = text::fmin_nan(lo, texts[ti].x);

@@ -94,6 +94,7 @@ struct PageTableInput {
   std::size_t unmasked_columns = 1;  // columns among the items outside line-table regions
   // Tables the structure tree declares; null or empty when the document has none.
   const std::vector<structure_tree::StructTable>* struct_tables = nullptr;
+  std::vector<Rect> links;  // the page's link areas
 };
 void detect_page_tables(const PageTableInput& in, TableCollection& out);
 
@@ -111,7 +112,8 @@ PageTableBands table_bands_of(const PageBandResult& result);
 TableCollection detect_document_tables(
     const std::vector<TextItem>& texts, const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
     const PageLineTables* regions, float body_size, const DocumentTableBands* bands = nullptr,
-    const std::vector<structure_tree::StructTable>* struct_tables = nullptr);
+    const std::vector<structure_tree::StructTable>* struct_tables = nullptr,
+    const std::vector<Rect>* links = nullptr);
 
 // Leaves out the text items a table took over, with their drop flags.
 void drop_consumed_items(std::vector<TextItem>& texts, std::vector<std::uint8_t>& flags,

@@ -148,10 +148,13 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
     float x, y, width, height;
   };
   std::map<std::uint32_t, std::vector<std::pair<LinkBox, std::string>>> links;
+  // Every link's area, whatever its address: the underlines under them draw no table.
+  std::vector<Rect> link_areas;
   for (const TextItem& it : items) {
     if (it.kind != ItemKind::Link || !std::isfinite(it.x) || !std::isfinite(it.y) ||
         !std::isfinite(it.width) || !std::isfinite(it.height))
       continue;
+    link_areas.push_back({it.x, it.y, it.x + it.width, it.y + it.height, it.page});
     // Producers end some addresses with a NUL byte.
     std::string_view t = it.link_target;
     while (!t.empty() && t.back() == '\0') t.remove_suffix(1);
@@ -235,8 +238,8 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
     roles = nullptr;
   }
 
-  TableCollection found =
-      detect_document_tables(texts, rects, segments, &regions, body, &table_bands, context.tagged_tables);
+  TableCollection found = detect_document_tables(texts, rects, segments, &regions, body, &table_bands,
+                                                 context.tagged_tables, &link_areas);
   // Read before the tables take their items: a table's cell is no empty box.
   const layout::PageBoxes empty_boxes = empty_boxes_of(rects, texts, image_rects);
   drop_consumed_items(texts, flags, found.consumed);
