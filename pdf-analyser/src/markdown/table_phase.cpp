@@ -1188,6 +1188,43 @@ std::pair<std::size_t, std::size_t> lines_cut_from_one_mark(const Table& table,
   return {cut, spread};
 }
 
+// Code lines cut at their word spaces: lines whose runs in two columns or
+// more are all in a code face, each set one code space from the next (a
+// highlighted line prints its words as runs of their own, and one-line
+// listings under each other line their words up). A table's columns stand
+// further apart than a space, by its cells' padding. Returns such lines
+// and the lines that set text in two columns or more.
+std::pair<std::size_t, std::size_t> code_lines_cut_at_spaces(const Table& table,
+                                                             const std::vector<TextItem>& items) {
+  constexpr float kCodeSpace = 0.7f;  // font sizes: a monospace space and a little more
+  const auto column_of = [&](const TextItem& it) {
+    return std::upper_bound(table.columns.begin(), table.columns.end(), it.x + 2.0f) - table.columns.begin();
+  };
+  const auto mono = [](const TextItem& it) { return it.monospace == 1 || is_monospace_font(it.font); };
+  std::size_t cut = 0, spread = 0;
+  for (const auto& r : item_rows(items, index_list(items.size()))) {
+    std::vector<const TextItem*> runs;
+    for (std::size_t p : r.members) {
+      if (!text::trim(items[p].text).empty()) runs.push_back(&items[p]);
+    }
+    std::set<std::ptrdiff_t> columns;
+    for (const auto* it : runs) columns.insert(column_of(*it));
+    if (columns.size() < 2) continue;
+    ++spread;
+    bool spaced = true;
+    for (std::size_t k = 0; spaced && k < runs.size(); ++k) {
+      const auto& it = *runs[k];
+      spaced = mono(it) && it.font_size > 0;
+      if (!spaced || k == 0 || column_of(*runs[k - 1]) == column_of(it)) continue;
+      const auto& before = *runs[k - 1];
+      const float gap = it.x - (before.x + std::max(before.width, 0.0f));
+      spaced = gap <= kCodeSpace * it.font_size;
+    }
+    cut += spaced;
+  }
+  return {cut, spread};
+}
+
 // Everything the arbiter knows of a candidate besides its cells.
 struct Candidate {
   const Table& table;
@@ -1602,7 +1639,9 @@ bool one_cell_rows_between_underlines(const Candidate& c) {
 //  - columns read from the text (no cells drawn): in a tagged print, no more
 //    than half its lines set in two columns by one mark found on that line
 //    alone (each cell of a table is marked on its own; one run cut at its
-//    word gaps is a line of code or an item);
+//    word gaps is a line of code or an item), nor half its lines in a code
+//    face with their columns a code space apart (code lines cut at their
+//    word spaces);
 //  - no row in a heading's size on its own, in a candidate of six rows or
 //    fewer; no numbered heading (at the top, or a dotted number lower
 //    down) whatever the rows around it (its number at a tab of its own;
@@ -1676,6 +1715,9 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (const auto [cut, spread] = lines_cut_from_one_mark(t, c.items);
       from_text && cut > 0 && 2 * cut >= spread)
     return {Verdict::Reject, "columns cut from one marked run"};
+  if (const auto [cut, spread] = code_lines_cut_at_spaces(t, c.items);
+      from_text && cut >= 2 && 2 * cut >= spread)
+    return {Verdict::Reject, "code lines cut at their word spaces"};
   if (c.may_retry && prose_over_table(t))
     return {Verdict::RetryBelowFirstRow, "a paragraph's lines over its first row"};
   const std::size_t rows = rows_with_cells(t, 2);

@@ -1414,6 +1414,31 @@ TEST(StructureFixtures, LinkUnderlinesInsideOneRunDrawNoTable) {
   }
 }
 
+// An API reference: under each heading a one-line listing, its words
+// printed as runs of their own, so that the listings under each other line
+// their words up in columns one code space apart. They are code lines, no
+// table. A borderless table of code cells with padded columns and loose rows
+// stays a table.
+TEST(StructureFixtures, OneLineListingsUnderHeadingsMakeNoTable) {
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/apiprops.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
+    EXPECT_EQ(s.code.size(), 12u) << name << "\n" << md;
+    for (const char* line : {"public readonly mapRole: boolean;", "public readonly stackName: string;",
+                             "public readonly terminateInstancesWithExpiration: boolean;"})
+      EXPECT_TRUE(has(s.code, line)) << name << ": " << line << "\n" << md;
+    const std::string defaults = fmt::format("prints/apidefaults.{}.pdf", print);
+    const std::string text = convert_print(defaults);
+    const Structure t = read_back(text);
+    ASSERT_EQ(t.tables.size(), 1u) << defaults << "\n" << text;
+    ASSERT_EQ(t.tables[0].size(), 6u) << defaults << "\n" << text;
+    EXPECT_EQ(t.tables[0][5], (std::vector<std::string>{"stackName", "string", "fleet"})) << defaults << "\n"
+                                                                                          << text;
+  }
+}
+
 // Task lists whose boxes the printer leaves unpainted: each item's first
 // line opens with the space after the box, tight or a paragraph's gap
 // apart, one item wrapped, some opening with a link. Beside them a quoted
