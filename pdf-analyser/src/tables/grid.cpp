@@ -30,13 +30,15 @@ std::string bracket_spacing(const std::string& s) {
   return out;
 }
 
-// A stop or comma set hard against the run before it on its line (after a
-// code span or a link, printed in a run of its own) belongs to that run.
+// A stop, comma or apostrophe set hard against the run before it on its
+// line (after a code span or a link, printed in a run of its own) belongs to
+// that run.
 bool stop_against_run(const TextItem& previous, const TextItem& item, std::string_view written) {
   const float fs = previous.font_size;
   const auto t = trim(item.text);
   if (t.empty() || written.empty() || written.back() == ' ' || !(fs > 0) || item.text.starts_with(' ') ||
-      previous.text.ends_with(' ') || std::string_view(".,;:!?").find(t.front()) == std::string_view::npos)
+      previous.text.ends_with(' ') ||
+      (std::string_view(".,;:!?'").find(t.front()) == std::string_view::npos && !t.starts_with("\u2019")))
     return false;
   if (!(std::fabs(item.y - previous.y) <= 0.1f * fs)) return false;
   const float gap = item.x - (previous.x + std::max(previous.width, 0.0f));

@@ -1398,14 +1398,17 @@ TEST(StructureFixtures, LinkUnderlinesInsideOneRunDrawNoTable) {
               (std::vector<std::string>{"far-west.example.org", "far-west.example.org/feed.xml"}))
         << cells << "\n"
         << table;
-    // A stop or comma printed hard against a code span or a link stays
-    // with it; a code span after a word space stays apart.
-    ASSERT_EQ(t.tables[1].size(), 5u) << cells << "\n" << table;
+    // A stop, comma or apostrophe printed hard against a code span or a
+    // link stays with it; a code span after a word space stays apart.
+    ASSERT_EQ(t.tables[1].size(), 6u) << cells << "\n" << table;
     EXPECT_EQ(t.tables[1][1][2],
               "Whether the data stays in place when the mirror shuts down. Defaults to true.")
         << cells << "\n"
         << table;
     EXPECT_EQ(t.tables[1][2][2], "Extra flags for the fetch, see the fetch flags. Defaults to [].")
+        << cells << "\n"
+        << table;
+    EXPECT_EQ(t.tables[1][5][2], "Where to fetch from, by default the mirror list's first entry.")
         << cells << "\n"
         << table;
     EXPECT_EQ(t.tables[1][4][2], "Reads the mirror list from .npmrc or .yarnrc, whichever is found first.")
