@@ -397,10 +397,15 @@ std::vector<std::pair<std::vector<RuleSegment>, std::vector<RuleSegment>>> stack
 // than one, each with its column rules; the page's one grid otherwise.
 std::vector<Table> stacked_legacy_grids(const std::vector<TextItem>& items, const std::vector<RuleSegment>& h,
                                         const std::vector<RuleSegment>& v, std::uint32_t page) {
-  const auto grids = stacked_rule_grids(items, h, v, page);
+  auto grids = stacked_rule_grids(items, h, v, page);
+  // Between two grids or more, a rule or two with no column rules (a
+  // heading's rule, a one-row frame whose sides are too short to count)
+  // draws no grid of its own: its text stays text.
+  const auto column_ruled = [](const auto& g) { return g.second.size() >= 2; };
+  if (std::count_if(grids.begin(), grids.end(), column_ruled) >= 2)
+    std::erase_if(grids, [](const auto& g) { return g.second.empty() && g.first.size() <= 2; });
   // Grids of rules alone (no column rules) are the independent grids' business.
-  const bool full =
-      std::all_of(grids.begin(), grids.end(), [](const auto& g) { return g.second.size() >= 2; });
+  const bool full = std::all_of(grids.begin(), grids.end(), column_ruled);
   if (grids.size() < 2 || !full) return legacy_grid(items, h, v, page);
   std::vector<Table> out;
   for (const auto& [gh, gv] : grids) {

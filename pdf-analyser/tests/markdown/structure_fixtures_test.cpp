@@ -1442,6 +1442,29 @@ TEST(StructureFixtures, OneLineListingsUnderHeadingsMakeNoTable) {
   }
 }
 
+// Ruled tables stacked on a page under headings of their own, one of them a
+// header alone (its cells' sides too short to count as column rules): each
+// full grid is a table of its own and the headings stay between them.
+TEST(StructureFixtures, StackedGridsUnderTheirHeadings) {
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/stackedgrids.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 3u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0].size(), 3u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[1][0],
+              (std::vector<std::string>{"Proposal", "Author", "Champion", "Reviewers", "Notes"}))
+        << name << "\n"
+        << md;
+    EXPECT_EQ(s.tables[2][2], (std::vector<std::string>{"Segmenter v2", "Frank Tang", "2022-01"})) << name;
+    for (const char* heading : {"Stage 3", "Stage 2.7", "Stage 2", "Stage 1"})
+      EXPECT_TRUE(std::any_of(s.headings.begin(), s.headings.end(),
+                              [&](const auto& h) { return h.second == heading; }))
+          << name << ": " << heading << "\n"
+          << md;
+  }
+}
+
 // Task lists whose boxes the printer leaves unpainted: each item's first
 // line opens with the space after the box, tight or a paragraph's gap
 // apart, one item wrapped, some opening with a link. Beside them a quoted

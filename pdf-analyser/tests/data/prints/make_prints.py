@@ -32,7 +32,7 @@ WEASYPRINT_SOURCES = {"settings", "builder"}
 WEASYPRINT_MONO_SOURCES = {"matchers"}
 # Sources printed by WeasyPrint alone in three faces
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf).
-WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules", "linknest", "linkcells", "apiprops", "apidefaults", "emojilisting", "emojiprose", "codeanswers", "tasklists"}
+WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules", "linknest", "linkcells", "apiprops", "apidefaults", "stackedgrids", "emojilisting", "emojiprose", "codeanswers", "tasklists"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
