@@ -625,7 +625,10 @@ class Finder {
       empty_first = empty_first || (empty && c == 0);
       lined_columns += lined;
     }
-    if (lined_columns < 2) return std::nullopt;
+    // Two header cells over one column of text, the first column empty (its
+    // pictures do not print): the rows must show themselves, below.
+    const bool one_lined = lined_columns == 1 && empty_first && groups.size() == 2 && !open_corner;
+    if (lined_columns < 2 && !one_lined) return std::nullopt;
     // Rows: a cell's wrapped lines stand closer than the rows, which are
     // spaced as the header is from the first row. Without two such pitches
     // every line is a row.
@@ -713,7 +716,7 @@ class Finder {
         texts.push_back(join_cell_text(c));
         filled += !texts.back().empty();
       }
-      if (&row != &rows.front() && filled >= 2) ++filled_rows;
+      if (&row != &rows.front() && filled >= (one_lined ? 1u : 2u)) ++filled_rows;
       t.rows.push_back(lines_[row.front()].y);
       t.cells.push_back(std::move(texts));
     }

@@ -1901,6 +1901,29 @@ TEST(StructureFixtures, WriterTableWithAnEmptyFirstColumn) {
   }
 }
 
+// A table of two header cells whose first column holds only pictures, so
+// that its text stands in one column under the second header cell: its rows
+// set apart from their wrapped lines make it a table, the first column kept
+// empty. One-line rows under such a header show no rows apart from lines and
+// stay text.
+TEST(StructureFixtures, WriterTableOfOneTextColumnUnderTwoHeaderCells) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern"}) {
+    const std::string name = fmt::format("prints/featuretable.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = s.tables[0];
+    ASSERT_EQ(t.size(), 5u) << name << "\n" << md;
+    EXPECT_EQ(t[0], (std::vector<std::string>{"Feature", "Description"})) << name;
+    EXPECT_EQ(t[4][0], "") << name;
+    EXPECT_NE(t[4][1].find("Only the strings a page shows are sent with it;"), std::string::npos)
+        << name << "\n"
+        << md;
+    EXPECT_NE(md.find("\nRead the guide for the setup of each place."), std::string::npos) << name << "\n"
+                                                                                           << md;
+  }
+}
+
 // Listings painted after the page's text whose every line opens with
 // spaces start their text that many cells in from the lines around them:
 // each still reads under the line that leads into it.
