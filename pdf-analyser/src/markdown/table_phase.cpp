@@ -2645,6 +2645,26 @@ bool same_column_starts(const std::vector<float>& a, const std::vector<float>& b
   return off == 0 || (!shifted && off == 1 && a.size() >= 2);
 }
 
+// Where each of a table's first `count` columns starts. The rule readers
+// keep every column's edges, the right one too; the text readers only the
+// starts.
+std::vector<float> column_starts(const std::vector<float>& edges, std::size_t count) {
+  return {edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(std::min(edges.size(), count))};
+}
+
+// A header cell wrapped over two lines reads with or without a space at the
+// wrap, whichever reader took it.
+bool same_row_text(std::string_view a, std::string_view b) {
+  const auto squeezed = [](std::string_view s) {
+    std::string out;
+    for (char ch : s) {
+      if (ch != ' ') out += ch;
+    }
+    return out;
+  };
+  return squeezed(a) == squeezed(b);
+}
+
 }  // namespace
 
 std::size_t table_column_count(std::string_view markdown) {
@@ -2869,25 +2889,24 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
       const auto f = first_table(q, head_crossed);
       if (!f || table_column_count(tables[q][*f].markdown) != c) break;
       const auto lines = split_lines(tables[q][*f].markdown);
+      const bool repeated = same_row_text(lines[0], header);
+      const auto starts = column_starts(tables[p][*k].columns, c);
+      const auto next_starts = column_starts(tables[q][*f].columns, c);
       // Past a running head or foot only the header repeated over the same
       // column starts shows that the same table goes on, not another one
       // set with as many columns.
       if ((foot_crossed || head_crossed) &&
-          ((lines[0] != header && header_above.empty()) ||
-           !same_column_starts(tables[p][*k].columns, tables[q][*f].columns)))
+          ((!repeated && header_above.empty()) || !same_column_starts(starts, next_starts)))
         break;
       // From a page's last column to the next page's first: the header
       // repeated over columns as wide as before.
-      if (beside &&
-          (lines[0] != header || !same_column_starts(tables[p][*k].columns, tables[q][*f].columns, true)))
-        break;
+      if (beside && (!repeated || !same_column_starts(starts, next_starts, true))) break;
       // A repeated header goes; a first row that differs is data and stays,
       // under columns starting where they did: a table of other columns
       // after a page break is another table, unless its first row holds
       // every word of the header (the header read twice over).
-      if (lines[0] != header && header_above.empty() && !tables[p][*k].columns.empty() &&
-          !tables[q][*f].columns.empty() &&
-          !same_column_starts(tables[p][*k].columns, tables[q][*f].columns)) {
+      if (!repeated && header_above.empty() && !starts.empty() && !next_starts.empty() &&
+          !same_column_starts(starts, next_starts)) {
         std::multiset<std::string> first;
         for (auto& w : words_of(lines[0])) first.insert(std::move(w));
         bool repeats = true;
@@ -2901,7 +2920,7 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
         }
         if (!repeats) break;
       }
-      if (lines[0] != header) tail += std::string(lines[0]) + "\n";
+      if (!repeated) tail += std::string(lines[0]) + "\n";
       for (std::size_t r = 2; r < lines.size(); ++r) {
         if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
       }

@@ -461,6 +461,95 @@ TEST(TablePhaseDocuments, TableRunningOnIntoTheNextPagesFirstColumnIsOneTable) {
   }
 }
 
+// A piece read from its text keeps its column starts, one read from its
+// rules the right edge too; a header cell wrapped over two lines reads with
+// or without the space at the wrap. Neither hides a repeated header, nor
+// makes another table under another header a continuation.
+// WeasyPrint, three faces: a table whose first row the page break cuts,
+// its third header cell wrapped over two lines, goes on under the header
+// repeated atop the next page; a table ending a page and another under
+// another header opening the next stay two.
+TEST(TablePhaseDocuments, TableCutInItsFirstRowUnderAWrappedHeaderIsOneTable) {
+  for (const char* face : {"noto_serif", "dejavu_sans", "noto_sans"}) {
+    const std::string f = face;
+    const auto md = convert_fixture("continued/wrapped_head_" + f + ".pdf");
+    const auto runs_on = tables_of(md);
+    ASSERT_EQ(runs_on.size(), 1u) << face << "\n" << md;
+    ASSERT_GE(runs_on[0].size(), 10u) << face;
+    EXPECT_EQ(runs_on[0][0].size(), 4u) << face;
+    EXPECT_EQ(runs_on[0][1][0], "children*") << face;
+    const auto last = runs_on[0].size() - 1;
+    for (std::size_t r = 1; r <= 8; ++r)
+      EXPECT_EQ(runs_on[0][last - 8 + r][0], "lever" + std::to_string(r)) << face;
+    const auto other = convert_fixture("continued/wrapped_head_other_" + f + ".pdf");
+    const auto found = tables_of(other);
+    ASSERT_EQ(found.size(), 2u) << face << "\n" << other;
+    EXPECT_EQ(found[0].size(), 2u) << face;
+    EXPECT_EQ(found[1].size(), 6u) << face;
+  }
+}
+
+TEST(TablePhaseMerge, AContinuationReadFromItsRulesRepeatsAWrappedHeader) {
+  const std::vector<float> text_starts{61.2f, 200.2f, 324.5f, 373.3f};
+  const std::string sep = "\n|---|---|---|---|\n";
+  const auto pieces = [&](const std::string& next_head, std::vector<float> next_edges) {
+    PageBlocks t;
+    t[2].push_back({"|name|type|defaultvalue|description|" + sep + "|steps|list|-|The steps|\n", 120, 61,
+                    std::nullopt, 60.0f, text_starts, 538.0f});
+    t[3].push_back({next_head + sep + "|count|number|-|How many|\n", 780, 57, std::nullopt, 600.0f,
+                    std::move(next_edges), 538.0f});
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::string next_head;
+    std::vector<float> next_edges;
+    std::size_t tables;
+  };
+  const Case cases[] = {
+      {"the header repeated, its edges",
+       "|name|type|default value|description|",
+       {56.7f, 195.7f, 320.0f, 368.8f, 537.8f},
+       1},
+      {"the header repeated, its starts",
+       "|name|type|default value|description|",
+       {61.2f, 200.2f, 324.5f, 373.3f},
+       1},
+      {"another header over the same edges",
+       "|road|lamp|colour|notes|",
+       {56.7f, 195.7f, 320.0f, 368.8f, 537.8f},
+       1},
+      {"another header over edges elsewhere",
+       "|road|lamp|colour|notes|",
+       {56.7f, 110.0f, 260.0f, 410.0f, 537.8f},
+       2},
+      {"the header with a space at another wrap",
+       "|name|type|default value|descrip tion|",
+       {56.7f, 110.0f, 260.0f, 410.0f, 537.8f},
+       1},
+      {"another header, other words",
+       "|name|type|default|value description|",
+       {56.7f, 110.0f, 260.0f, 410.0f, 537.8f},
+       2},
+  };
+  for (const auto& c : cases) {
+    auto t = pieces(c.next_head, c.next_edges);
+    merge_continued_tables(t, {});
+    std::size_t n = 0;
+    for (const auto& [p, list] : t) n += list.size();
+    EXPECT_EQ(n, c.tables) << c.what;
+  }
+  auto t = pieces("|name|type|default value|description|", {56.7f, 195.7f, 320.0f, 368.8f, 537.8f});
+  merge_continued_tables(t, {});
+  EXPECT_EQ(t[2][0].markdown, "|name|type|defaultvalue|description|" + sep +
+                                  "|steps|list|-|The steps|\n|count|number|-|How many|\n");
+  t = pieces("|road|lamp|colour|notes|", {56.7f, 195.7f, 320.0f, 368.8f, 537.8f});
+  merge_continued_tables(t, {});
+  EXPECT_EQ(t[2][0].markdown,
+            "|name|type|defaultvalue|description|" + sep +
+                "|steps|list|-|The steps|\n|road|lamp|colour|notes|\n|count|number|-|How many|\n");
+}
+
 TEST(TablePhaseMerge, AContinuationWithoutARepeatedHeaderKeepsItsFirstRow) {
   PageBlocks t;
   t[1].push_back({pipe({"|A|B|C|", "|1|2|3|"}), 700, 72});
