@@ -1522,6 +1522,22 @@ TEST(StructureFixtures, PrintedItemsOpeningWithQuotedCodeStayItems) {
   }
 }
 
+// Release notes whose section headings open with the same emoji on one
+// page: the headings stay headings with their emoji, over their items.
+TEST(StructureFixtures, PrintedEmojiHeadingsStayHeadings) {
+  const std::vector<std::pair<int, std::string>> headings = {
+      {1, "Changelog"},           {2, "Release (2026-04-03)"}, {3, "\U0001F680 Enhancement"},
+      {3, "\U0001F3E0 Internal"}, {2, "Release (2026-03-21)"}, {3, "\U0001F680 Enhancement"},
+      {3, "\U0001F3E0 Internal"}};
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/releasenotes.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, headings) << name << "\n" << md;
+    EXPECT_EQ(s.items.size(), 5u) << name << "\n" << md;
+  }
+}
+
 // A Chinese page between formulas: its short lines ("其中", a sentence
 // ended with "。") and the lines of its paragraphs are text set in the face
 // every paragraph uses, not headings; the formulas, in the Latin face, are

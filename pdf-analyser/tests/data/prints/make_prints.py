@@ -32,7 +32,8 @@ WEASYPRINT_SOURCES = {"settings", "builder"}
 WEASYPRINT_MONO_SOURCES = {"matchers"}
 # Sources printed by WeasyPrint alone in three faces
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf).
-WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules", "emojilisting", "emojiprose", "codeanswers", "tasklists"}
+WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules", "emojilisting", "emojiprose", "codeanswers", "tasklists",
+                            "releasenotes"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
