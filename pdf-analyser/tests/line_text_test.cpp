@@ -1,6 +1,8 @@
 // Lines of items written as text with spaces, scripts and emphasis.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "markdown/line_text.h"
 
 namespace pagesift::markdown {
@@ -104,6 +106,26 @@ TEST(LineText, SizeAndHyphenJoins) {
   value.y = 98.9;
   EXPECT_TRUE(space_between_items(label, value, "Customer name", 0));
   EXPECT_TRUE(space_between_items(value, at(320, 20, "of"), "Port Authority", 0));
+}
+
+// A bullet glyph in the text's own face, set a gap before its item's text,
+// stands apart from text opening with a quote or a full stop; closed up
+// against it, or any other word before the quote, it joins as before.
+TEST(LineText, BulletGlyphAGapBeforeItsText) {
+  struct Case {
+    TextItem previous, next;
+    bool space;
+  };
+  const std::vector<Case> cases = {
+      {at(0, 4.3f, "\u2022"), at(24, 40, "'@tag'"), true},
+      {at(0, 4.3f, "\u25E6"), at(24, 40, ".children"), true},
+      {at(0, 4.3f, "\u2022"), at(4.5f, 40, "'@tag'"), false},  // closer than a quarter em
+      {at(0, 30, "parser"), at(30, 8, "'s"), false},
+      {at(0, 30, "word"), at(40, 8, "."), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(space_between_items(c.previous, c.next, c.previous.text, 0), c.space)
+        << c.previous.text << " | " << c.next.text;
 }
 
 }  // namespace

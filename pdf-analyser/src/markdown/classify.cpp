@@ -293,6 +293,10 @@ void mark_glyph_bullets(std::vector<TextLine>& lines) {
     }
     // Math symbols are formula pieces (a matrix's bracket parts), arrows aside.
     if (cs[0] >= 0x2190 && cs[0] <= 0x21FF) return cs[0];
+    // A picture character shown as one by default is the author's text
+    // ("\U0001F680 Enhancement" over each release's notes), however often
+    // it opens a line.
+    if (u_hasBinaryProperty(static_cast<UChar32>(cs[0]), UCHAR_EMOJI_PRESENTATION)) return std::nullopt;
     switch (u_charType(static_cast<UChar32>(cs[0]))) {
       case U_OTHER_SYMBOL:
       case U_MODIFIER_SYMBOL:

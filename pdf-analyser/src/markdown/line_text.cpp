@@ -46,6 +46,19 @@ bool word_gap_apart(const TextItem& previous, const TextItem& next) {
   return next.x - (previous.x + previous.width) >= 0.15f * fs;
 }
 
+// A bullet glyph set by itself a gap before its item's text stands apart
+// from it, even where the text opens with a quote or a full stop
+// ("'@tag'", ".children"), which otherwise joins the word before it.
+bool bullet_set_apart(const TextItem& previous, const TextItem& next) {
+  const std::string_view mark = trim(previous.text);
+  if (mark != "\u2022" && mark != "\u25E6" && mark != "\u25AA" && mark != "\u25CF" && mark != "\u25CB" &&
+      mark != "\u2023")
+    return false;
+  if (next.text.empty() || next.text.starts_with(' ') || !(previous.width > 0)) return false;
+  const float gap = next.x - (previous.x + previous.width);
+  return gap >= 0.25f * std::max(previous.font_size, next.font_size);
+}
+
 constexpr std::string_view kHyphenMark = "\xEF\xB7\x91";  // U+FDD1
 
 // The bytes of a hyphen starting at `i`: "-", or U+2010 and a drawn soft
@@ -128,6 +141,7 @@ bool space_between_items(const TextItem& previous, const TextItem& next, const s
   // A drawn list bullet stands apart from its item's text, whatever face
   // the text is set in.
   if (previous.drawn_mark) return !next.text.starts_with(' ');
+  if (bullet_set_apart(previous, next)) return true;
   const JoinDecision decision = script_join_decision(previous, next, written, next.text).decision;
   if (decision == JoinDecision::Join) return false;
   if (decision == JoinDecision::Separate) return true;

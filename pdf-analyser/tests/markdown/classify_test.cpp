@@ -55,6 +55,27 @@ TEST(LineTests, RepeatedSymbolGlyphsMarkItems) {
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].items.front().text, want[i]) << i;
 }
 
+// A picture character shown as one by default (an emoji) that opens lines
+// at one indent is the author's text, kept as it is; a dingbat without
+// that presentation (a heavy check mark) still marks items.
+TEST(LineTests, RepeatedEmojiStayText) {
+  auto at = [](const char* t, float x, float y) {
+    TextLine l;
+    l.items.push_back(testing::item(t, x, y, 1, 10));
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  std::vector<TextLine> lines = {at("\U0001F680 Enhancement", 72, 700), at("\U0001F680 Enhancement", 72, 600),
+                                 at("\u2705 Done here", 90, 580),       at("\u2705 Done there", 90, 560),
+                                 at("\u2714 Checked one", 72, 540),     at("\u2714 Checked two", 72, 520)};
+  mark_glyph_bullets(lines);
+  const std::vector<std::string> want = {"\U0001F680 Enhancement", "\U0001F680 Enhancement",
+                                         "\u2705 Done here",       "\u2705 Done there",
+                                         "\u2022 Checked one",     "\u2022 Checked two"};
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].items.front().text, want[i]) << i;
+}
+
 // Check boxes and radio buttons that lead lines show their state and are
 // no bare list markers: a filled and an empty mark of one kind at one
 // indent make a form's marks, ballot boxes and a hollow shadowed circle

@@ -1598,6 +1598,42 @@ TEST(StructureFixtures, PrintedOneLineParagraphsStayApart) {
   }
 }
 
+// Items that open with a code span starting with a quote or a full stop
+// ("'@tag'", ".children"): Writer sets the bullet a tab before them, and
+// the item stays an item in the list. A quote closing up against the word
+// before it ("parser's") still joins it.
+TEST(StructureFixtures, PrintedItemsOpeningWithQuotedCodeStayItems) {
+  const std::vector<std::pair<int, std::string>> items = {
+      {0, "'@tag' (no value given): tag will have a value of true"},
+      {0, "'@tag:name' (value after a colon): tag will be the string 'name'"},
+      {0, ".children : the node's children, an Array"},
+      {0, "a plain item with code inside it"}};
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern"}) {
+    const std::string name = fmt::format("prints/codebullets.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.items, items) << name << "\n" << md;
+    EXPECT_TRUE(has(s.paragraphs, "and the parser's result holds them all.")) << name << "\n" << md;
+    EXPECT_TRUE(has(s.paragraphs, "The items above are read in order.")) << name << "\n" << md;
+  }
+}
+
+// Release notes whose section headings open with the same emoji on one
+// page: the headings stay headings with their emoji, over their items.
+TEST(StructureFixtures, PrintedEmojiHeadingsStayHeadings) {
+  const std::vector<std::pair<int, std::string>> headings = {
+      {1, "Changelog"},           {2, "Release (2026-04-03)"}, {3, "\U0001F680 Enhancement"},
+      {3, "\U0001F3E0 Internal"}, {2, "Release (2026-03-21)"}, {3, "\U0001F680 Enhancement"},
+      {3, "\U0001F3E0 Internal"}};
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/releasenotes.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, headings) << name << "\n" << md;
+    EXPECT_EQ(s.items.size(), 5u) << name << "\n" << md;
+  }
+}
+
 // A Chinese page between formulas: its short lines ("其中", a sentence
 // ended with "。") and the lines of its paragraphs are text set in the face
 // every paragraph uses, not headings; the formulas, in the Latin face, are

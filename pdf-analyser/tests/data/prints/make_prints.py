@@ -32,7 +32,9 @@ WEASYPRINT_SOURCES = {"settings", "builder"}
 WEASYPRINT_MONO_SOURCES = {"matchers"}
 # Sources printed by WeasyPrint alone in three faces
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf).
-WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules", "linknest", "linkcells", "apiprops", "apidefaults", "stackedgrids", "emojilisting", "emojiprose", "codeanswers", "tasklists"}
+WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules", "linknest", "linkcells", "apiprops", "apidefaults",
+                            "stackedgrids", "emojilisting", "emojiprose", "codeanswers", "tasklists",
+                            "releasenotes"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
@@ -92,7 +94,7 @@ pre code{display:block}
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 # Sources printed by LibreOffice alone, in a third face as well
 # (NAME.libreoffice-latinmodern.pdf, in Latin Modern Roman).
-LIBREOFFICE_SOURCES = {"history", "struck", "listtable", "icontable", "oneliners", "featuretable"}
+LIBREOFFICE_SOURCES = {"history", "struck", "listtable", "icontable", "oneliners", "featuretable", "codebullets"}
 # Sources printed by LibreOffice alone with numbered headings (pandoc's
 # --number-sections), in its default face, DejaVu Serif and Latin Modern
 # Roman: NAME.libreoffice-report{,-serif,-latinmodern}.pdf.
