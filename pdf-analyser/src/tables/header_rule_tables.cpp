@@ -296,6 +296,33 @@ class Finder {
     return other_widths >= 2;
   }
 
+  // A table set centred throughout, its first row right under the header:
+  // a piece under each header cell, each centred on it, the first wider or
+  // narrower than its header cell (a one-row table gives no second such
+  // cell). An empty corner's label would make a line of one piece more.
+  bool centred_first_row(const Line& head, std::size_t at, const Rule& r) const {
+    const auto hg = groups_of(head);
+    if (hg.size() < 2 || at + 1 >= lines_.size()) return false;
+    const Line& first = lines_[at + 1];
+    if (!(first.y < r.y) || std::fabs(first.size - head.size) > 0.5f) return false;
+    const auto g = groups_of(first);
+    const auto mid = [](const Group& p) { return 0.5f * (p.x0 + p.x1); };
+    if (g.size() != hg.size() || std::fabs(g[0].x1 - g[0].x0 - (hg[0].x1 - hg[0].x0)) <= 3.0f) return false;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      if (std::fabs(mid(g[k]) - mid(hg[k])) > 1.5f) return false;
+    }
+    // The rows below, up to a gap or the next table's rule.
+    for (std::size_t k = at + 2; k < lines_.size() && k <= at + 8; ++k) {
+      const Line& l = lines_[k];
+      const float above = lines_[k - 1].y;
+      if (!(l.y < r.y) || std::fabs(l.size - head.size) > 0.5f || above - l.y > 2.2f * head.size ||
+          rule_between(r, l.y, above))
+        break;
+      if (groups_of(l).size() > hg.size()) return false;
+    }
+    return true;
+  }
+
   // Every column set flush right (a right-to-left table): three lines or
   // more under the header, each piece ending where one of its cells ends,
   // the first cell's among them, and the lines starting at other places. The
@@ -511,8 +538,8 @@ class Finder {
     const bool in_from_rule = !headless && head.x0 - r.x0 > std::max(12.0f, size);
     const bool indented = in_from_rule && indented_with_head(head, *head_at, r);
     const bool open_corner = in_from_rule && !set_right_under(head, *head_at, r) &&
-                             !centred_under(head, *head_at, r) && !indented &&
-                             !set_right_throughout(head, *head_at, r);
+                             !centred_under(head, *head_at, r) && !centred_first_row(head, *head_at, r) &&
+                             !indented && !set_right_throughout(head, *head_at, r);
     // The corner's cells may be set anywhere in it when the header is one
     // line; a header wrapped over lines above may hold its first cells there.
     const bool wrapped_head = *head_at > 0 && std::fabs(lines_[*head_at - 1].size - size) <= 0.5f &&

@@ -526,6 +526,34 @@ TEST(OneRuleTables, CentredCellsUnderAHeaderRule) {
   }
 }
 
+// Centred tables of a single row give no second first-column cell to show
+// their first column is no empty corner: the row's pieces, one centred under
+// each header cell, do, and its cells' wrapped lines stay in the row. A
+// centred table that has an empty corner, its first label left blank, keeps
+// its corner: the labelled rows below it have a piece more than the header.
+TEST(OneRuleTables, CentredTablesOfOneRow) {
+  const std::vector<Rows> want = {
+      {{"North", "Quay", "Mill", "Fort", "Ness"},
+       {"not served", "every second hour", "every second hour", "every second hour", "every second hour"}},
+      {{"Mornings", "Evenings"}, {"Harbour office / Quay Street", "Lock keeper's house / Mill Lane"}},
+      {{"", "Spring", "Autumn"},
+       {"", "open", "open"},
+       {"Harbour walk", "guided", "closed"},
+       {"Lighthouse", "guided", "guided"}}};
+  const std::vector<std::string> order = {"The ferry calls", "|North|",     "The winter timetable",
+                                          "|Mornings|",      "Tickets are", "Groups book"};
+  for (const char* file : {"lo_centred_one_row.pdf", "lo_centred_one_row_dejavu_serif.pdf",
+                           "lo_centred_one_row_noto_sans.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_EQ(got.tables, want) << file << "\n" << got.markdown;
+    for (std::size_t k = 1; k < order.size(); ++k) {
+      const auto at = got.markdown.find(order[k]);
+      ASSERT_NE(at, std::string::npos) << file << ": " << order[k] << "\n" << got.markdown;
+      EXPECT_LT(got.markdown.find(order[k - 1]), at) << file << ": " << order[k] << "\n" << got.markdown;
+    }
+  }
+}
+
 // A table whose every cell is set flush right, as a right-to-left print
 // sets it, starts its header's first cell in from the rule like a header
 // over an empty corner: lines ending under the header's cells show there is
