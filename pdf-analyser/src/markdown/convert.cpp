@@ -1453,7 +1453,9 @@ std::string_view font_family(std::string_view name) {
 }
 
 // The step most paragraphs of running text in the body's size stand apart
-// by, or zero when fewer than three do.
+// by, or zero when fewer than three do. A step of more than 1.8 sizes is no
+// wrap in a face set at a common leading, even where the paragraph break's
+// gap stands higher (a document of short items and few wraps).
 float paragraph_step(const std::vector<TextLine>& lines, float body, float breaks) {
   const auto prose = [body](const TextLine& l) {
     return !l.items.empty() && std::fabs(lead_size(l) - body) <= 0.1f * body &&
@@ -1464,7 +1466,7 @@ float paragraph_step(const std::vector<TextLine>& lines, float body, float break
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     if (lines[i].page != lines[i + 1].page || !prose(lines[i]) || !prose(lines[i + 1])) continue;
     const float g = lines[i].y - lines[i + 1].y;
-    if (g > breaks && g < 3.0f * body) steps[text::round_key(2.0f * g)].push_back(g);
+    if (g > std::min(breaks, 1.8f * body) && g < 3.0f * body) steps[text::round_key(2.0f * g)].push_back(g);
   }
   const std::vector<float>* most = nullptr;
   for (const auto& [k, v] : steps)
