@@ -92,7 +92,10 @@ bool is_list_item(std::string_view text) {
   }
   if (cs.size() < 2) return false;
   const bool ascii_letter = (cs[0] >= 'a' && cs[0] <= 'z') || (cs[0] >= 'A' && cs[0] <= 'Z');
-  if (ascii_letter && (cs[1] == '.' || cs[1] == ')')) return true;
+  // Letters each closed by a stop are an initialism ("e.g.", "U.S.", "Y.A.M.D.E"), no
+  // enumerator: an item's text follows its letter after a space.
+  const bool initialism = cs[1] == '.' && cs.size() >= 4 && text::is_alpha(cs[2]) && cs[3] == '.';
+  if (ascii_letter && (cs[1] == '.' || cs[1] == ')') && !initialism) return true;
   return cs[0] == '(' && cs.size() >= 3 && cs[2] == ')';
 }
 
