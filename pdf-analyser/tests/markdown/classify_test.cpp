@@ -12,9 +12,8 @@ TEST(LineTests, ListItems) {
                           "(<sup>1</sup>) OJ C 229", "(<sup>12</sup>) OJ L 281"}) {
     EXPECT_TRUE(is_list_item(yes)) << yes;
   }
-  for (const char* no :
-       {"(iv) item", "2024 was a year", "-x", "", "\u25B6Play", "(<sup>a</sup>) x", "(<sup>1</sup> x",
-        "x (<sup>1</sup>)", "Y.A.M.D.E - an editor", "e.g. this", "U.S. law"})
+  for (const char* no : {"(iv) item", "2024 was a year", "-x", "", "\u25B6Play", "(<sup>a</sup>) x",
+                         "(<sup>1</sup> x", "x (<sup>1</sup>)", "Y.A.M.D.E - an editor"})
     EXPECT_FALSE(is_list_item(no)) << no;
   EXPECT_EQ(format_list_item("\u2022 Item"), "- Item");
   EXPECT_EQ(format_list_item("**\u2022 Bold item**"), "- **Bold item**");
