@@ -2434,7 +2434,7 @@ struct LineWriter {
     // A line that begins in lower case continues a sentence.
     if (text::is_lower(text::first_char(plain))) heading = false;
     if (box_label) heading = false;
-    if (heading && all_bold && label_over_list(li)) heading = false;
+    if (heading && all_bold && introducing_label(li)) heading = false;
     // Section numbers in the body's size give the levels, the
     // shallowest of them taking the first body-size level.
     const std::size_t depth = section_depth(plain);
@@ -2447,18 +2447,23 @@ struct LineWriter {
   }
 
   // A bold line in the body's face and size that ends in a colon and stands
-  // a paragraph's step over the list it introduces is that list's label
+  // a paragraph's step over the list or text it introduces is their label
   // ("Merged pull requests:"): a heading's style sets it apart by more
   // space under it or by a face of its own.
-  bool label_over_list(std::size_t li) const {
+  bool introducing_label(std::size_t li) const {
     const TextLine& line = lines[li];
     const std::string_view t = text::trim_end(plains[li]);
     if (!(t.ends_with(':') || t.ends_with("\uFF1A")) || !(para_step > 0) || li + 1 >= lines.size() ||
         lines[li + 1].page != line.page || lines[li + 1].items.empty())
       return false;
     if (std::fabs(lead_size(line) - body) > 0.05f * body) return false;
+    // Under it, its list or the paragraph it introduces, in the body's size.
+    const TextLine& under = lines[li + 1];
     const std::string& next = plains[li + 1];
-    if (!(is_list_item(next) || starts_with_bullet(next) ||
+    const bool text_under =
+        std::fabs(lead_size(under) - body) <= 0.05f * body &&
+        !std::all_of(under.items.begin(), under.items.end(), [](const TextItem& i) { return i.bold; });
+    if (!(text_under || is_list_item(next) || starts_with_bullet(next) ||
           (li + 1 < unmarked_items.size() && unmarked_items[li + 1])))
       return false;
     if (std::fabs(line.y - lines[li + 1].y - para_step) > 0.07f * para_step) return false;

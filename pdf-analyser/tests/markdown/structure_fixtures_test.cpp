@@ -1502,8 +1502,8 @@ TEST(StructureFixtures, PrintedOneLineParagraphsStayApart) {
   }
 }
 
-// A bold paragraph ending in a colon over the list it introduces is that
-// list's label, set a paragraph's step above it in the body's face; a
+// A bold paragraph ending in a colon over the list or text it introduces is
+// their label, set a paragraph's step above it in the body's face; a
 // heading that ends in a colon keeps more space under it (Chromium) or a
 // face of its own (Writer), and a bold line with no colon stays a heading.
 TEST(StructureFixtures, PrintedBoldLabelsOverListsStayParagraphs) {
@@ -1518,7 +1518,10 @@ TEST(StructureFixtures, PrintedBoldLabelsOverListsStayParagraphs) {
                                                 "Before you upgrade:", "Getting started"}))
         << name << "\n"
         << md;
-    for (const char* label : {"Implemented enhancements:", "Fixed bugs:", "Merged pull requests:"})
+    // The name set in initials opens no item the label and its text go on.
+    for (const char* label : {"P.I.N.N.E.R - a small engine that pins one element to another.",
+                              "Demo:", "Open the demo in a browser to try each option.",
+                              "Implemented enhancements:", "Fixed bugs:", "Merged pull requests:"})
       EXPECT_TRUE(std::find(s.paragraphs.begin(), s.paragraphs.end(), label) != s.paragraphs.end())
           << label << "\n"
           << name << "\n"
