@@ -92,7 +92,13 @@ bool is_list_item(std::string_view text) {
   }
   if (cs.size() < 2) return false;
   const bool ascii_letter = (cs[0] >= 'a' && cs[0] <= 'z') || (cs[0] >= 'A' && cs[0] <= 'Z');
-  if (ascii_letter && (cs[1] == '.' || cs[1] == ')')) return true;
+  // Four letters or more each closed by a stop ("Y.A.M.D.E") are a name, no
+  // enumerator. Shorter ones ("U.S.", "R.M.") are left as they read: lines
+  // that open with them (a menu's entries, a signature's initials) stand
+  // apart by reading as items where no gap sets them apart.
+  bool initialism = cs.size() >= 8;
+  for (std::size_t i = 0; initialism && i < 8; i += 2) initialism = text::is_alpha(cs[i]) && cs[i + 1] == '.';
+  if (ascii_letter && (cs[1] == '.' || cs[1] == ')') && !initialism) return true;
   return cs[0] == '(' && cs.size() >= 3 && cs[2] == ')';
 }
 

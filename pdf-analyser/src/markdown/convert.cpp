@@ -1445,6 +1445,36 @@ std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
   return starts;
 }
 
+// The face's family, without a subset's tag or its style ("ABCDEF+NotoSerif-Bold",
+// "Arial,Bold"): a heading style may set bold in a family of its own.
+std::string_view font_family(std::string_view name) {
+  if (const auto plus = name.find('+'); plus == 6) name.remove_prefix(7);
+  return name.substr(0, name.find_first_of("-,"));
+}
+
+// The step most paragraphs of running text in the body's size stand apart
+// by, or zero when fewer than three do. A step of more than 1.8 sizes is no
+// wrap in a face set at a common leading, even where the paragraph break's
+// gap stands higher (a document of short items and few wraps).
+float paragraph_step(const std::vector<TextLine>& lines, float body, float breaks) {
+  const auto prose = [body](const TextLine& l) {
+    return !l.items.empty() && std::fabs(lead_size(l) - body) <= 0.1f * body &&
+           std::none_of(l.items.begin(), l.items.end(),
+                        [](const TextItem& it) { return is_monospace_font(it.font); });
+  };
+  std::map<int, std::vector<float>> steps;  // by half a point
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].page != lines[i + 1].page || !prose(lines[i]) || !prose(lines[i + 1])) continue;
+    const float g = lines[i].y - lines[i + 1].y;
+    if (g > std::min(breaks, 1.8f * body) && g < 3.0f * body) steps[text::round_key(2.0f * g)].push_back(g);
+  }
+  const std::vector<float>* most = nullptr;
+  for (const auto& [k, v] : steps)
+    if (!most || v.size() > most->size()) most = &v;
+  if (!most || most->size() < 3) return 0.0f;
+  return (*most)[most->size() / 2];
+}
+
 // Writes a document's lines as Markdown, one line at a time, with its
 // tables and images set between them. The document's measures come first;
 // below them is the state each line leaves for the next.
@@ -1460,7 +1490,9 @@ struct LineWriter {
   std::vector<std::string> plains;
   BodySizeStats stats;
   float body = 0, T = 0;
-  float T_break = 0;     // the gap that breaks a paragraph
+  float T_break = 0;    // the gap that breaks a paragraph
+  float para_step = 0;  // the step between paragraphs of running text
+  mutable std::optional<std::string> body_family;
   float prose_size = 0;  // the size most text outside a code face takes
   std::vector<CapLine> cap_lines;
   std::vector<float> H;
@@ -1606,6 +1638,7 @@ struct LineWriter {
     text_starts = std::move(edges.text_starts);
     running = std::move(edges.running);
     unmarked_items = unmarked_item_starts(lines, plains, body);
+    para_step = paragraph_step(lines, body, T_break);
     doc_starts = std::move(edges.doc_starts);
     tag_lines = std::move(edges.tag_lines);
     // A paragraph marked only by its first line's indent.
@@ -2401,6 +2434,7 @@ struct LineWriter {
     // A line that begins in lower case continues a sentence.
     if (text::is_lower(text::first_char(plain))) heading = false;
     if (box_label) heading = false;
+    if (heading && all_bold && introducing_label(li)) heading = false;
     // Section numbers in the body's size give the levels, the
     // shallowest of them taking the first body-size level.
     const std::size_t depth = section_depth(plain);
@@ -2410,6 +2444,47 @@ struct LineWriter {
       level = static_cast<std::size_t>(static_cast<long>(depth) + *depth_offset);
     if (!heading) return std::nullopt;
     return static_cast<unsigned>(std::min<std::size_t>(level, 6));
+  }
+
+  // A bold line in the body's face and size that ends in a colon and stands
+  // a paragraph's step over the list or text it introduces is their label
+  // ("Merged pull requests:"): a heading's style sets it apart by more
+  // space under it or by a face of its own.
+  bool introducing_label(std::size_t li) const {
+    const TextLine& line = lines[li];
+    const std::string_view t = text::trim_end(plains[li]);
+    if (!(t.ends_with(':') || t.ends_with("\uFF1A")) || !(para_step > 0) || li + 1 >= lines.size() ||
+        lines[li + 1].page != line.page || lines[li + 1].items.empty())
+      return false;
+    if (std::fabs(lead_size(line) - body) > 0.05f * body) return false;
+    // Under it, its list or the paragraph it introduces, in the body's size.
+    const TextLine& under = lines[li + 1];
+    const std::string& next = plains[li + 1];
+    const bool text_under =
+        std::fabs(lead_size(under) - body) <= 0.05f * body &&
+        !std::all_of(under.items.begin(), under.items.end(), [](const TextItem& i) { return i.bold; });
+    if (!(text_under || is_list_item(next) || starts_with_bullet(next) ||
+          (li + 1 < unmarked_items.size() && unmarked_items[li + 1])))
+      return false;
+    if (std::fabs(line.y - lines[li + 1].y - para_step) > 0.07f * para_step) return false;
+    if (!body_family) {
+      // The face most running text is set in, taken once where it is asked.
+      std::map<std::string, std::size_t> faces;
+      for (std::size_t k = 0; k < lines.size(); ++k)
+        if (running_words(plains[k]) >= 8)
+          for (const auto& it : lines[k].items)
+            if (!it.bold) faces[std::string(font_family(it.font))] += it.text.size();
+      body_family.emplace();
+      std::size_t most = 0;
+      for (const auto& [f, n] : faces)
+        if (n > most) {
+          most = n;
+          *body_family = f;
+        }
+    }
+    return !body_family->empty() &&
+           std::all_of(line.items.begin(), line.items.end(),
+                       [&](const TextItem& it) { return font_family(it.font) == *body_family; });
   }
 
   // The rest of a code line that the print wrapped at the block's width.

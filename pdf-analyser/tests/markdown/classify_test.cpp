@@ -13,7 +13,7 @@ TEST(LineTests, ListItems) {
     EXPECT_TRUE(is_list_item(yes)) << yes;
   }
   for (const char* no : {"(iv) item", "2024 was a year", "-x", "", "\u25B6Play", "(<sup>a</sup>) x",
-                         "(<sup>1</sup> x", "x (<sup>1</sup>)"})
+                         "(<sup>1</sup> x", "x (<sup>1</sup>)", "Y.A.M.D.E - an editor"})
     EXPECT_FALSE(is_list_item(no)) << no;
   EXPECT_EQ(format_list_item("\u2022 Item"), "- Item");
   EXPECT_EQ(format_list_item("**\u2022 Bold item**"), "- **Bold item**");

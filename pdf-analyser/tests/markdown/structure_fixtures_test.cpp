@@ -1634,6 +1634,34 @@ TEST(StructureFixtures, PrintedEmojiHeadingsStayHeadings) {
   }
 }
 
+// A bold paragraph ending in a colon over the list or text it introduces is
+// their label, set a paragraph's step above it in the body's face; a
+// heading that ends in a colon keeps more space under it (Chromium) or a
+// face of its own (Writer), and a bold line with no colon stays a heading.
+TEST(StructureFixtures, PrintedBoldLabelsOverListsStayParagraphs) {
+  for (const char* print :
+       {"chromium-serif", "chromium-sans", "chromium-dejavu", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/labels.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    std::vector<std::string> titles;
+    for (const auto& [level, t] : s.headings) titles.push_back(t);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Release notes", "v2.1.0 (2024-03-02)", "Upgrading",
+                                                "Before you upgrade:", "Getting started"}))
+        << name << "\n"
+        << md;
+    // The name set in initials opens no item the label and its text go on.
+    for (const char* label : {"P.I.N.N.E.R - a small engine that pins one element to another.",
+                              "Demo:", "Open the demo in a browser to try each option.",
+                              "Implemented enhancements:", "Fixed bugs:", "Merged pull requests:"})
+      EXPECT_TRUE(std::find(s.paragraphs.begin(), s.paragraphs.end(), label) != s.paragraphs.end())
+          << label << "\n"
+          << name << "\n"
+          << md;
+    EXPECT_EQ(s.items.size(), 12u) << name << "\n" << md;
+  }
+}
+
 // A Chinese page between formulas: its short lines ("其中", a sentence
 // ended with "。") and the lines of its paragraphs are text set in the face
 // every paragraph uses, not headings; the formulas, in the Latin face, are

@@ -47,7 +47,7 @@ TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 WEASY_SOURCES = {"setup", "comments", "invite"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
 DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "operators", "releases", "indented", "bumps",
-                  "comments", "invite", "install", "walkthrough", "signatures", "formulas"}
+                  "comments", "invite", "install", "walkthrough", "signatures", "formulas", "labels"}
 # Sources printed by Chromium alone.
 CHROMIUM_SOURCES = {"links", "changesets", "usage", "operators", "releases", "indented", "bumps", "install",
                     "walkthrough", "signatures", "formulas"}
