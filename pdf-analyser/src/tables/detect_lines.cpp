@@ -398,12 +398,51 @@ std::vector<std::pair<std::vector<RuleSegment>, std::vector<RuleSegment>>> stack
 std::vector<Table> stacked_legacy_grids(const std::vector<TextItem>& items, const std::vector<RuleSegment>& h,
                                         const std::vector<RuleSegment>& v, std::uint32_t page) {
   auto grids = stacked_rule_grids(items, h, v, page);
-  // Between two grids or more, a rule or two with no column rules (a
-  // heading's rule, a one-row frame whose sides are too short to count)
-  // draws no grid of its own: its text stays text.
+  // Between two grids with column rules, a rule or two with none and one
+  // line at most between them (a heading's rule, a one-row frame whose sides
+  // are too short to count) draws no grid of its own: its text stays text.
+  // A frame around rows of its own, rules under each row of a table ruled
+  // across (each its own grid, one after another) or rules at the stack's
+  // top or foot (a form's) are read with the rest.
   const auto column_ruled = [](const auto& g) { return g.second.size() >= 2; };
-  if (std::count_if(grids.begin(), grids.end(), column_ruled) >= 2)
-    std::erase_if(grids, [](const auto& g) { return g.second.empty() && g.first.size() <= 2; });
+  const auto one_line_at_most = [&](const std::vector<RuleSegment>& rules) {
+    float top = -INFINITY, bottom = INFINITY;
+    for (const auto& r : rules) {
+      top = std::max(top, r.pos);
+      bottom = std::min(bottom, r.pos);
+    }
+    std::vector<float> baselines;
+    for (const auto& it : items) {
+      if (it.page != page || text::trim(it.text).empty() || !(it.y < top && it.y > bottom)) continue;
+      if (std::none_of(baselines.begin(), baselines.end(),
+                       [&](float y) { return std::fabs(y - it.y) <= 2.0f; }))
+        baselines.push_back(it.y);
+    }
+    return baselines.size() <= 1;
+  };
+  if (std::count_if(grids.begin(), grids.end(), column_ruled) >= 2) {
+    std::vector<bool> lone(grids.size(), false);
+    for (std::size_t i = 0; i < grids.size();) {
+      std::size_t j = i;
+      std::vector<RuleSegment> run;
+      while (j < grids.size() && grids[j].second.empty()) {
+        run.insert(run.end(), grids[j].first.begin(), grids[j].first.end());
+        ++j;
+      }
+      std::vector<float> heights;
+      for (const auto& r : run) {
+        if (std::none_of(heights.begin(), heights.end(),
+                         [&](float y) { return std::fabs(y - r.pos) <= 2.0f; }))
+          heights.push_back(r.pos);
+      }
+      const bool between = i > 0 && j < grids.size() && column_ruled(grids[i - 1]) && column_ruled(grids[j]);
+      if (j > i && between && heights.size() <= 2 && one_line_at_most(run))
+        std::fill(lone.begin() + i, lone.begin() + j, true);
+      i = j == i ? i + 1 : j;
+    }
+    std::size_t k = 0;
+    std::erase_if(grids, [&](const auto&) { return lone[k++]; });
+  }
   // Grids of rules alone (no column rules) are the independent grids' business.
   const bool full = std::all_of(grids.begin(), grids.end(), column_ruled);
   if (grids.size() < 2 || !full) return legacy_grid(items, h, v, page);
