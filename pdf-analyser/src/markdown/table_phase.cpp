@@ -1639,9 +1639,9 @@ bool one_cell_rows_between_underlines(const Candidate& c) {
 //  - columns read from the text (no cells drawn): in a tagged print, no more
 //    than half its lines set in two columns by one mark found on that line
 //    alone (each cell of a table is marked on its own; one run cut at its
-//    word gaps is a line of code or an item), nor half its lines in a code
-//    face with their columns a code space apart (code lines cut at their
-//    word spaces);
+//    word gaps is a line of code or an item), nor, on a page with text in
+//    another face, half its lines in a code face with their columns a code
+//    space apart (code lines cut at their word spaces);
 //  - no row in a heading's size on its own, in a candidate of six rows or
 //    fewer; no numbered heading (at the top, or a dotted number lower
 //    down) whatever the rows around it (its number at a tab of its own;
@@ -1715,8 +1715,10 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (const auto [cut, spread] = lines_cut_from_one_mark(t, c.items);
       from_text && cut > 0 && 2 * cut >= spread)
     return {Verdict::Reject, "columns cut from one marked run"};
+  // Only where the page sets some text in another face: where nearly all is
+  // in a code face (a form set in one), the face tells code from nothing.
   if (const auto [cut, spread] = code_lines_cut_at_spaces(t, c.items);
-      from_text && cut >= 2 && 2 * cut >= spread)
+      from_text && cut >= 2 && 2 * cut >= spread && !in_code_face(c.page_items ? *c.page_items : c.items))
     return {Verdict::Reject, "code lines cut at their word spaces"};
   if (c.may_retry && prose_over_table(t))
     return {Verdict::RetryBelowFirstRow, "a paragraph's lines over its first row"};
