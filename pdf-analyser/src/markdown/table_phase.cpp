@@ -1545,6 +1545,35 @@ bool is_numbered_heading_among_code(const Candidate& c, float body) {
   return true;
 }
 
+// Numbered headings with a code line or two between them (a one-line
+// listing under a heading, read into its row): every row opens with a
+// section number ("4.0.1"), and every line but the code is in a heading's
+// face. A table's clause numbers stand in the text's face.
+bool is_numbered_heading_run_over_code(const Candidate& c) {
+  const Table& t = c.table;
+  if (t.cells.size() < 2) return false;
+  std::vector<TextItem> rest;
+  std::size_t code = 0;
+  for (const auto& r : item_rows(c.items, index_list(c.items.size()))) {
+    auto line = row_items(c.items, r);
+    if (is_code_line(line)) {
+      ++code;
+    } else {
+      rest.insert(rest.end(), line.begin(), line.end());
+    }
+  }
+  if (code == 0 || 2 * code > t.cells.size() || rest.empty() || !in_heading_face(rest)) return false;
+  return std::all_of(t.cells.begin(), t.cells.end(), [](const auto& row) {
+    std::size_t at = 0;
+    while (at < row.size() && text::trim(row[at]).empty()) ++at;
+    if (at == row.size()) return false;
+    const auto cell = text::trim(row[at]);
+    const auto number = cell.substr(0, std::min(cell.find(' '), cell.size()));
+    return is_section_number(number, kHeadingLevels) && number.find('.') != std::string_view::npos &&
+           number.find('.') + 1 < number.size();
+  });
+}
+
 // The candidate with copies of its items, read through `item_of`.
 Candidate candidate_of(const Table& t, tables::TableSource source, const ItemOf& item_of) {
   Candidate c{t, source, {}};
@@ -1707,6 +1736,8 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (is_numbered_heading_run(c, body)) return {Verdict::Reject, "numbered headings with nothing between"};
   if (is_numbered_heading_among_code(c, body))
     return {Verdict::Reject, "a numbered heading between code lines"};
+  if (is_numbered_heading_run_over_code(c))
+    return {Verdict::Reject, "numbered headings with code lines between"};
   if (repeats_one_line(t)) return {Verdict::Reject, "one line repeated down its rows"};
   if (one_cell_rows_between_underlines(c))
     return {Verdict::Reject, "one-cell rows under rules drawn only across"};

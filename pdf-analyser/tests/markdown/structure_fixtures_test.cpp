@@ -1465,6 +1465,28 @@ TEST(StructureFixtures, StackedGridsUnderTheirHeadings) {
   }
 }
 
+// A numbered report's third-level headings, the first over a one-line
+// listing, the other two with nothing under them: they stay headings and
+// the listing stays code, with no table of numbers and titles. A table of
+// clause numbers in the text's face beside a code line stays a table (the
+// arbiter's cases).
+TEST(StructureFixtures, NumberedHeadingsOverAListingLineStayHeadings) {
+  for (const char* print :
+       {"libreoffice-report", "libreoffice-report-serif", "libreoffice-report-latinmodern"}) {
+    const std::string name = fmt::format("prints/numcode.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
+    for (const char* heading : {"3.0.1 Add the package to your dependencies", "3.0.2 Configure for Android",
+                                "3.0.3 Configure for iOS"})
+      EXPECT_TRUE(std::any_of(s.headings.begin(), s.headings.end(),
+                              [&](const auto& h) { return h.second == heading; }))
+          << name << ": " << heading << "\n"
+          << md;
+    EXPECT_TRUE(has(s.code, "npm install lark-audio")) << name << "\n" << md;
+  }
+}
+
 // Task lists whose boxes the printer leaves unpainted: each item's first
 // line opens with the space after the box, tight or a paragraph's gap
 // apart, one item wrapped, some opening with a link. Beside them a quoted

@@ -98,7 +98,7 @@ LIBREOFFICE_SOURCES = {"history", "struck", "listtable", "icontable", "oneliners
 # Sources printed by LibreOffice alone with numbered headings (pandoc's
 # --number-sections), in its default face, DejaVu Serif and Latin Modern
 # Roman: NAME.libreoffice-report{,-serif,-latinmodern}.pdf.
-LIBREOFFICE_REPORT_SOURCES = {"sections"}
+LIBREOFFICE_REPORT_SOURCES = {"sections", "numcode"}
 # Sources printed by WeasyPrint in three faces and by LibreOffice in two
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf, NAME.libreoffice{,-serif}.pdf),
 # each print with its outline of the headings.
