@@ -15,6 +15,13 @@
 
 namespace pagesift::markdown {
 
+std::string_view font_family(std::string_view name) {
+  if (const auto plus = name.find('+'); plus != std::string_view::npos && plus == 6) name.remove_prefix(7);
+  if (const auto cut = name.find_first_of("-,"); cut != std::string_view::npos && cut > 0)
+    name = name.substr(0, cut);
+  return name;
+}
+
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -54,17 +61,8 @@ std::set<long> column_starts(const TextLine& line, float x0) {
   return out;
 }
 
-// A font's family: its name without a subset tag and without a style
-// after a hyphen or comma (a highlighted keyword is the bold of the face).
-std::string_view family(std::string_view name) {
-  if (const auto plus = name.find('+'); plus != std::string_view::npos && plus == 6) name.remove_prefix(7);
-  if (const auto cut = name.find_first_of("-,"); cut != std::string_view::npos && cut > 0)
-    name = name.substr(0, cut);
-  return name;
-}
-
 bool same_face(const TextItem& a, const TextItem& b) {
-  return family(a.font) == family(b.font) &&
+  return font_family(a.font) == font_family(b.font) &&
          std::fabs(a.font_size - b.font_size) <= 0.05f * std::max(a.font_size, b.font_size);
 }
 
@@ -703,7 +701,7 @@ PaintedEnds painted_line_ends(const std::vector<TextLine>& lines, const std::vec
       // By face and size: code of another size is another block.
       const auto face = [&](std::size_t i) {
         const TextItem& it = lines[i].items.back();
-        return std::pair{std::string(family(it.font)), std::lround(it.font_size * 10)};
+        return std::pair{std::string(font_family(it.font)), std::lround(it.font_size * 10)};
       };
       std::map<std::pair<std::string, long>, float> furthest;
       float left = kInf;

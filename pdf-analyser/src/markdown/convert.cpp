@@ -1445,13 +1445,6 @@ std::vector<bool> unmarked_item_starts(const std::vector<TextLine>& lines,
   return starts;
 }
 
-// The face's family, without a subset's tag or its style ("ABCDEF+NotoSerif-Bold",
-// "Arial,Bold"): a heading style may set bold in a family of its own.
-std::string_view font_family(std::string_view name) {
-  if (const auto plus = name.find('+'); plus == 6) name.remove_prefix(7);
-  return name.substr(0, name.find_first_of("-,"));
-}
-
 // The step most paragraphs of running text in the body's size stand apart
 // by, or zero when fewer than three do. A step of more than 1.8 sizes is no
 // wrap in a face set at a common leading, even where the paragraph break's

@@ -52,6 +52,9 @@ std::string_view spread_font(const std::vector<TextItem>& items);
 // Some item of the line is set in a monospace font.
 bool monospace_line(const TextLine& line);
 bool is_monospace_font(std::string_view name);
+// A font's family: its name without a subset tag and without a style after
+// a hyphen or comma (a highlighted keyword, a heading's bold, is the face's).
+std::string_view font_family(std::string_view name);
 bool has_dot_leaders(std::string_view text);
 bool ends_with_leader_page_number(std::string_view text);
 bool looks_like_formula_text(std::string_view text);

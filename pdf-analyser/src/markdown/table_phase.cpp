@@ -1145,6 +1145,11 @@ std::optional<std::vector<TextItem>> with_glued_marks_in_code_face(const std::ve
   return out;
 }
 
+// The column a run starts in, counted from the table's first edge.
+std::ptrdiff_t column_at(const Table& table, const TextItem& it) {
+  return std::upper_bound(table.columns.begin(), table.columns.end(), it.x + 2.0f) - table.columns.begin();
+}
+
 // Lines cut out of one piece of marked content: a tagged print marks each
 // cell of a table on its own, so a mark that sets text in two columns of
 // one line, and on no other line, is one run (a command, a comment, a list
@@ -1154,9 +1159,7 @@ std::optional<std::vector<TextItem>> with_glued_marks_in_code_face(const std::ve
 // items are all marked.
 std::pair<std::size_t, std::size_t> lines_cut_from_one_mark(const Table& table,
                                                             const std::vector<TextItem>& items) {
-  const auto column_of = [&](const TextItem& it) {
-    return std::upper_bound(table.columns.begin(), table.columns.end(), it.x + 2.0f) - table.columns.begin();
-  };
+  const auto column_of = [&](const TextItem& it) { return column_at(table, it); };
   const auto rows = item_rows(items, index_list(items.size()));
   std::map<std::int64_t, std::set<std::size_t>> lines_of_mark;
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -1197,9 +1200,7 @@ std::pair<std::size_t, std::size_t> lines_cut_from_one_mark(const Table& table,
 std::pair<std::size_t, std::size_t> code_lines_cut_at_spaces(const Table& table,
                                                              const std::vector<TextItem>& items) {
   constexpr float kCodeSpace = 0.7f;  // font sizes: a monospace space and a little more
-  const auto column_of = [&](const TextItem& it) {
-    return std::upper_bound(table.columns.begin(), table.columns.end(), it.x + 2.0f) - table.columns.begin();
-  };
+  const auto column_of = [&](const TextItem& it) { return column_at(table, it); };
   const auto mono = [](const TextItem& it) { return it.monospace == 1 || is_monospace_font(it.font); };
   std::size_t cut = 0, spread = 0;
   for (const auto& r : item_rows(items, index_list(items.size()))) {
@@ -1483,14 +1484,17 @@ bool in_heading_face(const std::vector<TextItem>& items) {
 // A row read as a numbered heading: a section number with a point inside
 // ("1.1.2") and a title of at most 12 words. A title of figures alone (a
 // version and its date) is a heading's only when set apart from the text.
+bool is_dotted_section_number(std::string_view number) {
+  return is_section_number(number, kHeadingLevels) && number.find('.') != std::string_view::npos &&
+         number.find('.') + 1 < number.size();
+}
+
 bool is_numbered_title_row(const std::vector<std::string>& row, bool apart) {
   std::size_t at = 0;
   while (at < row.size() && text::trim(row[at]).empty()) ++at;
   if (at == row.size()) return false;
   const auto number = text::trim(row[at]);
-  if (!is_section_number(number, kHeadingLevels) || number.find('.') == std::string_view::npos ||
-      number.find('.') + 1 >= number.size())
-    return false;
+  if (!is_dotted_section_number(number)) return false;
   std::string title;
   for (std::size_t k = at + 1; k < row.size(); ++k) title += " " + row[k];
   if (text::word_count(title) > 12 || text::trim(title).empty()) return false;
@@ -1568,9 +1572,7 @@ bool is_numbered_heading_run_over_code(const Candidate& c) {
     while (at < row.size() && text::trim(row[at]).empty()) ++at;
     if (at == row.size()) return false;
     const auto cell = text::trim(row[at]);
-    const auto number = cell.substr(0, std::min(cell.find(' '), cell.size()));
-    return is_section_number(number, kHeadingLevels) && number.find('.') != std::string_view::npos &&
-           number.find('.') + 1 < number.size();
+    return is_dotted_section_number(cell.substr(0, std::min(cell.find(' '), cell.size())));
   });
 }
 
