@@ -622,7 +622,8 @@ class Finder {
       if (x > r.x0 - 6 && x < r.x1 + 6 && lo < head.y + size && hi > bottom) return std::nullopt;
     }
     // Each column's cells line up with its header: at its left edge, its
-    // right edge or its centre.
+    // right edge or its centre. A centred cell's centre may stand off by a
+    // little more: an emoji is drawn wider than the advance it was set by.
     if (open_corner) {
       const bool any = std::any_of(body.begin(), body.end(), [&](std::size_t b) {
         return std::any_of(lines_[b].members.begin(), lines_[b].members.end(),
@@ -644,7 +645,7 @@ class Finder {
           if (column_of(corridors, it) != c) continue;
           empty = false;
           if (std::fabs(it.x - left) <= 1.5f || std::fabs(w - right) <= 1.5f ||
-              std::fabs(0.5f * (it.x + w) - mid) <= 1.5f)
+              std::fabs(0.5f * (it.x + w) - mid) <= std::max(1.5f, 0.15f * size))
             lined = true;
         }
       }

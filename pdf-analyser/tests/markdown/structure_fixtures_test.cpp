@@ -2010,6 +2010,26 @@ TEST(StructureFixtures, WriterTableOfOneTextColumnUnderTwoHeaderCells) {
   }
 }
 
+// Writer's centred table of check marks: an emoji is drawn wider than the
+// advance it was centred by, so each mark stands a little off its header's
+// centre. The list under the table stays a list.
+TEST(StructureFixtures, WriterCentredTableOfEmojiMarks) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern"}) {
+    const std::string name = fmt::format("prints/modes.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = s.tables[0];
+    ASSERT_EQ(t.size(), 6u) << name << "\n" << md;
+    EXPECT_EQ(t[0], (std::vector<std::string>{"Mode", "Network requests?", "Reads recordings?",
+                                              "Writes recordings?"}))
+        << name;
+    EXPECT_EQ(t[2], (std::vector<std::string>{"preview", "\u2611\ufe0f", "\u2611\ufe0f", ""})) << name;
+    EXPECT_EQ(t[5], (std::vector<std::string>{"replay", "", "\u2611\ufe0f", ""})) << name;
+    EXPECT_EQ(s.items.size(), 5u) << name << "\n" << md;
+  }
+}
+
 // Listings painted after the page's text whose every line opens with
 // spaces start their text that many cells in from the lines around them:
 // each still reads under the line that leads into it.

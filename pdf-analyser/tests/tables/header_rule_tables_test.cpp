@@ -253,6 +253,21 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
          p.items.push_back(item("each", 200, 632, 0, 12));
        },
        {{"Key", "Value"}, {"alpha continued", "12"}, {"beta", "7 each"}}},
+      // An emoji is drawn wider than the advance Writer centred it by.
+      {"a mark a little off its header's centre is centred on it",
+       [](Page& p) {
+         p.items[1].width = 30;  // centre 215
+         p.items[3] = item("\u2611", 211.7f, 680, 10, 12);
+         p.items[5] = item("\u2611", 211.7f, 660, 10, 12);
+       },
+       {{"Key", "Value"}, {"alpha", "\u2611"}, {"beta", "\u2611"}}},
+      {"a column a quarter em off its header's centre lines up with nothing",
+       [](Page& p) {
+         p.items[1].width = 30;
+         p.items[3] = item("\u2611", 213.5f, 680, 10, 12);
+         p.items[5] = item("\u2611", 213.5f, 660, 10, 12);
+       },
+       {}},
       {"two hundred rules elsewhere on the page leave the table",
        [](Page& p) {
          for (int k = 0; k < 199; ++k) p.lines.push_back({500, 100.0f + k, 560, 100.0f + k, 1});
