@@ -334,6 +334,16 @@ TEST(DetectColumns, GutterAndGuards) {
     bullets.push_back(item("list item text that runs long", 100, 700.0f - 14 * r, 1, 10, 250));
   }
   EXPECT_EQ(detect_columns(bullets, 1, true).size(), 1u);
+  // Two bulleted lists side by side: the white between the right list's
+  // bullets and its text is no gutter.
+  std::vector<TextItem> lists;
+  for (int r = 0; r < 8; ++r) {
+    lists.push_back(item("\u2022", 62, 700.0f - 14 * r, 1, 10, 4));
+    lists.push_back(item("left item text that runs long", 74, 700.0f - 14 * r, 1, 10, 200));
+    lists.push_back(item("\u2022", 314, 700.0f - 14 * r, 1, 10, 4));
+    lists.push_back(item("right item text", 326, 700.0f - 14 * r, 1, 10, 180));
+  }
+  EXPECT_EQ(detect_columns(lists, 1, true).size(), 2u);
   // Nor is a margin of section numbers and bullets (numbered headings with
   // their lists); a margin of figures or of bare numbers (a line count)
   // still is.
