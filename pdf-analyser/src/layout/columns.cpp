@@ -125,24 +125,8 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
                                      : build([](const TextItem& t) { return right_edge(t); }, true);
   const Side right_side = centre_mode ? build([](const TextItem& t) { return centre(t); }, false)
                                       : build([](const TextItem& t) { return t.x; }, false);
-  const float body = text::median_font_size(items);
-  // A list's markers set apart from their items' text: every item ending
-  // right at the valley's left edge is a marker. A gutter has the lines of
-  // the column before it ending there.
-  const auto after_markers = [&](const Valley& v) {
-    const float at = static_cast<float>(v.start) * b + L;
-    std::size_t ending = 0, markers = 0;
-    for (const auto* it : items) {
-      const float r = right_edge(*it);
-      if (!(r > at - 0.5f * body && r <= at + b)) continue;
-      ++ending;
-      markers += is_marker_item(it->text);
-    }
-    return ending >= 2 && markers == ending;
-  };
   std::vector<Accepted> acc;
   for (const auto& v : valleys) {
-    if (after_markers(v)) continue;
     const float xb = ((static_cast<float>(v.end) * b + L) + (static_cast<float>(v.start) * b + L)) * 0.5f;
     // Left: measure <= xb (a prefix). Right: centre > xb, or x >= xb (a suffix).
     const std::size_t lc = static_cast<std::size_t>(
@@ -192,6 +176,16 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
   float prev = L;
   for (const auto& a : acc) {
     const float xb = ((static_cast<float>(a.v.end) * b + L) + (static_cast<float>(a.v.start) * b + L)) * 0.5f;
+    // A column of markers alone is the bullets of a list in the column
+    // after it (two lists side by side): they read with their items' text.
+    std::size_t inside = 0, markers = 0;
+    for (const auto* it : items) {
+      const float c = centre(*it);
+      if (!(c >= prev && c < xb)) continue;
+      ++inside;
+      markers += is_marker_item(it->text);
+    }
+    if (!out.empty() && inside >= 2 && markers == inside) continue;
     out.emplace_back(prev, xb);
     prev = xb;
   }

@@ -1639,6 +1639,38 @@ bool one_cell_rows_between_underlines(const Candidate& c) {
   return filled >= 3 && 2 * rows_with_cells(c.table, 2) <= filled;
 }
 
+// A list whose items wrap, its first column a bulleted list: each row opens
+// with a bullet at one place and its text a step right of it, or, where an
+// item's text wraps, at that text's place (the last line of an item above
+// the rows among them). Such rows break the marker run; a table's bulleted
+// cells and plain ones start alike at its column's edge.
+bool is_wrapped_item_list(const Table& table, const std::vector<TextItem>& items) {
+  if (table.columns.size() < 2) return false;
+  const float next_column = table.columns[1] - 2.0f;
+  std::vector<float> bullets, texts, wrapped;
+  for (const auto& r : item_rows(items, index_list(items.size()))) {
+    std::vector<std::size_t> first;
+    for (std::size_t p : r.members) {
+      if (items[p].x < next_column && !text::trim(items[p].text).empty()) first.push_back(p);
+    }
+    if (first.empty()) continue;
+    const TextItem& lead = items[first.front()];
+    if (is_bullet_glyph(text::trim(lead.text))) {
+      if (first.size() < 2) return false;
+      bullets.push_back(lead.x);
+      texts.push_back(items[first[1]].x);
+    } else {
+      wrapped.push_back(lead.x);
+    }
+  }
+  if (bullets.size() < 3 || wrapped.empty()) return false;
+  const auto [b_lo, b_hi] = std::minmax_element(bullets.begin(), bullets.end());
+  const auto [t_lo, t_hi] = std::minmax_element(texts.begin(), texts.end());
+  if (*b_hi - *b_lo > 1.5f || *t_hi - *t_lo > 1.5f || *t_lo - *b_hi < 3.0f) return false;
+  return std::all_of(wrapped.begin(), wrapped.end(),
+                     [&](float x) { return x >= *t_lo - 1.5f && x <= *t_hi + 1.5f; });
+}
+
 // The one decision over every table candidate of the text-reading detectors.
 //
 // An invented table scrambles a page's words, headings and lists into cells;
@@ -1728,7 +1760,8 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
       code && (is_code_table(*code, index_list(code->size())) ||
                (c.proportional_page && in_code_face(*code)) || holds_code_block(*code)))
     return {Verdict::Reject, "code with its marks in the text face"};
-  if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
+  if (is_marker_column_list(t) || is_wrapped_item_list(t, c.items))
+    return {Verdict::Reject, "list markers in its first column"};
   if (is_numbered_list_over_code_lines(c)) return {Verdict::Reject, "numbered items over their code lines"};
   if (is_numbered_heading_list(t)) return {Verdict::Reject, "numbered headings over their lists"};
   if (is_nested_numbered_list(t)) return {Verdict::Reject, "a numbered list in a numbered list"};

@@ -53,6 +53,10 @@ TEST(TableArbiter, PrintsOfProseCodeAndListsReadWithoutATable) {
       {"samples/rtl_bullets_libreoffice.pdf", "Bosanski"},
       // An underlined heading and the paragraph under its rule.
       {"samples/rule_heading_weasyprint.pdf", "Revoked Transaction Close Handling"},
+      // The last page of a change log printed in two balanced columns, a
+      // list in each: read down each column, its items' lines together.
+      {"samples/changelog_two_lists_chromium_2col_p5.pdf",
+       "Chore: changed precommit hook to prepush hook (rudolfsonjunior)\n- d2e2779"},
       // A page of Persian prose over page-sized backgrounds.
       {"samples/persian_page_chromium.pdf", "strike"},
   };
@@ -306,6 +310,28 @@ std::vector<TextItem> answers() {
                  {72, 160, 250, 340});
 }
 
+// Rows of two bulleted lists set side by side (the last page of a print in
+// two columns): a row's bullet at 62 or 314, its text at 74 or 326; "~" opens
+// an item's wrapped line, set at its text's place. `edge` sets the wrapped
+// lines at the bullets' place instead, as a table's plain cells stand.
+std::vector<TextItem> side_lists(const std::vector<std::vector<std::string>>& rows, bool edge = false) {
+  std::vector<TextItem> items;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const float y = 700.0f - 14.0f * static_cast<float>(r);
+    for (std::size_t c = 0; c < 2; ++c) {
+      const float bullet = c == 0 ? 62.0f : 314.0f;
+      const std::string& t = rows[r][c];
+      if (t.starts_with('~')) {
+        items.push_back(item(t.substr(1), edge ? bullet : bullet + 12.0f, y, 1, 10));
+      } else {
+        items.push_back(item("\u2022", bullet, y, 4, 10));
+        items.push_back(item(t, bullet + 12.0f, y, 1, 10));
+      }
+    }
+  }
+  return items;
+}
+
 TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
   struct Case {
     const char* name;
@@ -521,6 +547,24 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
                 {"DeleteLink", "Command API Reference", "Input", "Output"},
                 {"DeleteSink", "Command API Reference", "Input", "Output"}},
                {72, 160, 300, 360}),
+       nullptr},
+      // The wrapped lines of their items break the bullets' run (too few
+      // lines for the page's gutter to show).
+      {"two bulleted lists side by side, their items wrapped",
+       side_lists({{"~to the prepush hook (otterby)", "5c63fce Add getConfig (mvalen)"},
+                   {"d2e2779 Add: inquirer prompt (mvalen)", "0124b5a Add the default config (mvalen)"},
+                   {"199f9c3 Chore: colours (mvalen)", "11126f1 Add a getConfig test (mvalen)"},
+                   {"b560890 Update: rename from plural", "73b633f Chore: inquirer and json-extra;"},
+                   {"~to singular (mvalen)", "~the config added (mvalen)"}}),
+       "list markers in its first column"},
+      // Plain cells at the column's edge, where the bulleted ones start.
+      {"bulleted cells and plain ones in a first column",
+       side_lists({{"~Totals", "~Counts"},
+                   {"paper and ink", "4 boxes"},
+                   {"staples", "2 boxes"},
+                   {"folders", "10 packs"},
+                   {"~Carried over", "~16 in all"}},
+                  true),
        nullptr},
       {"a sentence cut at its word gaps",
        rows_of({{"The night service runs every hour from", "the main station", "and stops"},
