@@ -1145,6 +1145,41 @@ std::optional<std::vector<TextItem>> with_glued_marks_in_code_face(const std::ve
   return out;
 }
 
+// Letters a code face lacks (a string or comment in Thai or Chinese) come
+// from a fallback face at the code's size, touching the code before them.
+// The items with every such run taken into the face of that code; none when
+// no run moved. A cell's text stands a padding away from the cell before
+// it, and a paragraph's is larger than its code spans.
+std::optional<std::vector<TextItem>> with_other_scripts_in_code_face(const std::vector<TextItem>& items) {
+  const auto mono = [](const TextItem& it) { return it.monospace == 1 || is_monospace_font(it.font); };
+  std::optional<std::vector<TextItem>> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    const auto t = text::trim(it.text);
+    if (t.empty() || mono(it) || !(it.width > 0) || !(it.font_size > 0)) continue;
+    bool other = false, latin = false;
+    for (char32_t ch : text::code_points(t)) {
+      if (!text::is_alpha(ch)) continue;
+      (ch < 0x80 ? latin : other) = true;
+    }
+    if (!other || latin) continue;
+    const float dy = 0.15f * it.font_size;
+    const auto touching = [&](const TextItem& o) {
+      return mono(o) && o.width > 0 && std::fabs(o.y - it.y) <= dy &&
+             std::fabs(o.font_size - it.font_size) <= 0.03f * it.font_size;
+    };
+    const auto glued = std::find_if(items.begin(), items.end(), [&](const TextItem& o) {
+      const float before = it.x - (o.x + o.width);
+      return touching(o) && before >= -dy && before <= dy;
+    });
+    if (glued == items.end()) continue;
+    if (!out) out = items;
+    (*out)[i].font = glued->font;
+    (*out)[i].monospace = glued->monospace;
+  }
+  return out;
+}
+
 // The column a run starts in, counted from the table's first edge.
 std::ptrdiff_t column_at(const Table& table, const TextItem& it) {
   return std::upper_bound(table.columns.begin(), table.columns.end(), it.x + 2.0f) - table.columns.begin();
@@ -1697,7 +1732,8 @@ bool one_cell_rows_between_underlines(const Candidate& c) {
 //    its text monospace on a page set in a proportional face, nor three
 //    code lines in a run (a code block's
 //    shading, aligned comments or a command's word gaps make its columns),
-//    counting the marks the text's face sets glued to code as code;
+//    counting the marks the text's face sets glued to code as code, and
+//    letters a code face lacks drawn at the code's size touching it;
 //  - no list markers in the column the reading starts from (bullets alone
 //    in the last column: a right-to-left list), nor numbered headings'
 //    numbers between them (code blocks under the headings aside), nor a
@@ -1768,6 +1804,9 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
       code && (is_code_table(*code, index_list(code->size())) ||
                (c.proportional_page && in_code_face(*code)) || holds_code_block(*code)))
     return {Verdict::Reject, "code with its marks in the text face"};
+  if (const auto code = with_other_scripts_in_code_face(c.items);
+      code && (is_code_table(*code, index_list(code->size())) || holds_code_block(*code)))
+    return {Verdict::Reject, "code lines with letters in a fallback face"};
   if (is_marker_column_list(t)) return {Verdict::Reject, "list markers in its first column"};
   if (is_numbered_list_over_code_lines(c)) return {Verdict::Reject, "numbered items over their code lines"};
   if (is_numbered_heading_list(t)) return {Verdict::Reject, "numbered headings over their lists"};
