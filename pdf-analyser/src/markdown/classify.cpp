@@ -489,10 +489,11 @@ bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::str
 
 namespace {
 
-// Text of a CJK fallback face: Han, kana, hangul or bopomofo, with the
+// Text of a fallback face for letters a code face lacks: Han, kana,
+// hangul, Thai and other scripts written left to right, with the
 // punctuation, spaces and emoji such a run carries; Latin letters are the
-// line's own face's.
-bool is_cjk_run(std::string_view text) {
+// line's own face's, and a right-to-left run is read apart.
+bool is_fallback_script_run(std::string_view text) {
   bool any = false;
   for (char32_t c : text::code_points(text)) {
     const auto u = static_cast<UChar32>(c);
@@ -507,8 +508,8 @@ bool is_cjk_run(std::string_view text) {
     UErrorCode err = U_ZERO_ERROR;
     const UScriptCode sc = uscript_getScript(u, &err);
     if (U_FAILURE(err)) return false;
-    if (sc != USCRIPT_HAN && sc != USCRIPT_HIRAGANA && sc != USCRIPT_KATAKANA && sc != USCRIPT_HANGUL &&
-        sc != USCRIPT_BOPOMOFO)
+    if (sc == USCRIPT_LATIN || sc == USCRIPT_COMMON || sc == USCRIPT_INHERITED || sc == USCRIPT_UNKNOWN ||
+        uscript_isRightToLeft(sc))
       return false;
     any = true;
   }
@@ -543,9 +544,9 @@ float prose_face_size(const std::vector<TextLine>& lines) {
 
 bool is_code_line_with_cjk(const std::vector<TextItem>& items, float prose_size, bool in_code_run,
                            std::string_view spread_font) {
-  // A listing's comment in CJK is drawn from a fallback face, but at the
-  // listing's size on its baseline; a paragraph's CJK around a code span
-  // takes the paragraph's larger size.
+  // A listing's comment or string in CJK or Thai is drawn from a fallback
+  // face, but at the listing's size on its baseline; a paragraph's CJK
+  // around a code span takes the paragraph's larger size.
   float code_size = 0;
   bool cjk = false;
   std::vector<char> keep(items.size(), 1);
@@ -558,7 +559,7 @@ bool is_code_line_with_cjk(const std::vector<TextItem>& items, float prose_size,
       if (std::fabs(it.font_size - code_size) > 0.03f * code_size) return false;
       continue;
     }
-    if (!is_cjk_run(t)) continue;
+    if (!is_fallback_script_run(t)) continue;
     // Only after code-face text on the line, at that text's size.
     if (code_size == 0 || std::fabs(it.font_size - code_size) > 0.03f * code_size) return false;
     keep[i] = 0;

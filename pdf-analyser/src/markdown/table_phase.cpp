@@ -1145,6 +1145,41 @@ std::optional<std::vector<TextItem>> with_glued_marks_in_code_face(const std::ve
   return out;
 }
 
+// Letters a code face lacks (a string or comment in Thai or Chinese) come
+// from a fallback face at the code's size, touching the code before them.
+// The items with every such run taken into the face of that code; none when
+// no run moved. A cell's text stands a padding away from the cell before
+// it, and a paragraph's is larger than its code spans.
+std::optional<std::vector<TextItem>> with_other_scripts_in_code_face(const std::vector<TextItem>& items) {
+  const auto mono = [](const TextItem& it) { return it.monospace == 1 || is_monospace_font(it.font); };
+  std::optional<std::vector<TextItem>> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    const auto t = text::trim(it.text);
+    if (t.empty() || mono(it) || !(it.width > 0) || !(it.font_size > 0)) continue;
+    bool other = false, latin = false;
+    for (char32_t ch : text::code_points(t)) {
+      if (!text::is_alpha(ch)) continue;
+      (ch < 0x80 ? latin : other) = true;
+    }
+    if (!other || latin) continue;
+    const float dy = 0.15f * it.font_size;
+    const auto touching = [&](const TextItem& o) {
+      return mono(o) && o.width > 0 && std::fabs(o.y - it.y) <= dy &&
+             std::fabs(o.font_size - it.font_size) <= 0.03f * it.font_size;
+    };
+    const auto glued = std::find_if(items.begin(), items.end(), [&](const TextItem& o) {
+      const float before = it.x - (o.x + o.width);
+      return touching(o) && before >= -dy && before <= dy;
+    });
+    if (glued == items.end()) continue;
+    if (!out) out = items;
+    (*out)[i].font = glued->font;
+    (*out)[i].monospace = glued->monospace;
+  }
+  return out;
+}
+
 // The column a run starts in, counted from the table's first edge.
 std::ptrdiff_t column_at(const Table& table, const TextItem& it) {
   return std::upper_bound(table.columns.begin(), table.columns.end(), it.x + 2.0f) - table.columns.begin();
@@ -1385,6 +1420,44 @@ bool is_code_lines_apart(const Candidate& c) {
   const auto [mono, all] = monospace_letters(*c.page_items);
   const std::size_t prose = all - mono;
   return prose >= 100 && 10 * prose >= all;
+}
+
+// One-line code blocks between paragraphs, each on a shaded band of its
+// own: the bands make rows, and a quote's indent or a sentence cut at its
+// code span a column. A striped table sets its cells side by side on most
+// of its lines; here the code lines and most of the paragraphs' lines
+// stand alone in one column, the same one (a table's code names and their
+// values, set a little apart in height, stand in columns of their own).
+bool is_code_bands_between_paragraphs(const Candidate& c) {
+  if (c.source != tables::TableSource::RowStripes) return false;
+  const auto rows = item_rows(c.items, index_list(c.items.size()));
+  std::size_t code = 0, side_by_side = 0;
+  std::optional<std::ptrdiff_t> code_column;
+  std::vector<std::ptrdiff_t> prose_columns;
+  for (const auto& r : rows) {
+    const auto line = row_items(c.items, r);
+    std::set<std::ptrdiff_t> columns;
+    for (const auto& it : line) {
+      if (!text::trim(it.text).empty()) columns.insert(column_at(c.table, it));
+    }
+    if (columns.empty()) continue;
+    const bool is_code = is_code_line(line);
+    if (columns.size() >= 2) {
+      if (is_code) return false;
+      ++side_by_side;
+    } else if (is_code) {
+      if (code_column && *code_column != *columns.begin()) return false;
+      code_column = *columns.begin();
+      ++code;
+    } else if (!any_code_face(line)) {
+      prose_columns.push_back(*columns.begin());
+    }
+  }
+  if (!code_column) return false;
+  const std::size_t prose =
+      static_cast<std::size_t>(std::count(prose_columns.begin(), prose_columns.end(), *code_column));
+  return code >= 3 && prose >= 3 && prose > 2 * (prose_columns.size() - prose) &&
+         3 * side_by_side < rows.size();
 }
 
 // A numbered list whose items each stand over a code line set at the
@@ -1691,7 +1764,8 @@ bool is_wrapped_item_list(const Table& table, const std::vector<TextItem>& items
 //    its text monospace on a page set in a proportional face, nor three
 //    code lines in a run (a code block's
 //    shading, aligned comments or a command's word gaps make its columns),
-//    counting the marks the text's face sets glued to code as code;
+//    counting the marks the text's face sets glued to code as code, and
+//    letters a code face lacks drawn at the code's size touching it;
 //  - no list markers in the column the reading starts from (bullets alone
 //    in the last column: a right-to-left list), nor numbered headings'
 //    numbers between them (code blocks under the headings aside), nor a
@@ -1699,12 +1773,14 @@ bool is_wrapped_item_list(const Table& table, const std::vector<TextItem>& items
 //    bold numbered headings alone, nor numbered items over their code lines;
 //  - a column block leaves out no lines that cross its columns between
 //    its rows (a page's paragraphs between short lines);
-//  - columns read from the text (no cells drawn): in a tagged print, no more
+//  - columns read from the text (no cells drawn, or only a row-stripe
+//    table's bands): in a tagged print, no more
 //    than half its lines set in two columns by one mark found on that line
 //    alone (each cell of a table is marked on its own; one run cut at its
 //    word gaps is a line of code or an item), nor, on a page with text in
 //    another face, half its lines in a code face with their columns a code
-//    space apart (code lines cut at their word spaces);
+//    space apart (code lines cut at their word spaces), nor one-line code
+//    blocks on shaded bands between paragraphs;
 //  - no row in a heading's size on its own, in a candidate of six rows or
 //    fewer; no numbered heading (at the top, or a dotted number lower
 //    down) whatever the rows around it (its number at a tab of its own;
@@ -1760,6 +1836,9 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
       code && (is_code_table(*code, index_list(code->size())) ||
                (c.proportional_page && in_code_face(*code)) || holds_code_block(*code)))
     return {Verdict::Reject, "code with its marks in the text face"};
+  if (const auto code = with_other_scripts_in_code_face(c.items);
+      code && (is_code_table(*code, index_list(code->size())) || holds_code_block(*code)))
+    return {Verdict::Reject, "code lines with letters in a fallback face"};
   if (is_marker_column_list(t) || is_wrapped_item_list(t, c.items))
     return {Verdict::Reject, "list markers in its first column"};
   if (is_numbered_list_over_code_lines(c)) return {Verdict::Reject, "numbered items over their code lines"};
@@ -1776,8 +1855,10 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (repeats_one_line(t)) return {Verdict::Reject, "one line repeated down its rows"};
   if (one_cell_rows_between_underlines(c))
     return {Verdict::Reject, "one-cell rows under rules drawn only across"};
-  // Drawn cells are evidence of their own; columns read from the text are not.
-  const bool from_text = text_aligned || c.source == TableSource::Columns;
+  // Drawn cells are evidence of their own; columns read from the text are
+  // not, nor are a row-stripe table's: its bands draw only its rows.
+  const bool from_text =
+      text_aligned || c.source == TableSource::Columns || c.source == TableSource::RowStripes;
   if (const auto [cut, spread] = lines_cut_from_one_mark(t, c.items);
       from_text && cut > 0 && 2 * cut >= spread)
     return {Verdict::Reject, "columns cut from one marked run"};
@@ -1786,6 +1867,8 @@ Judgement arbitrate(const Candidate& c, const RunningTextKeys& keys, float body)
   if (const auto [cut, spread] = code_lines_cut_at_spaces(t, c.items);
       from_text && cut >= 2 && 2 * cut >= spread && !in_code_face(c.page_items ? *c.page_items : c.items))
     return {Verdict::Reject, "code lines cut at their word spaces"};
+  if (is_code_bands_between_paragraphs(c))
+    return {Verdict::Reject, "one-line code blocks between paragraphs"};
   if (c.may_retry && prose_over_table(t))
     return {Verdict::RetryBelowFirstRow, "a paragraph's lines over its first row"};
   const std::size_t rows = rows_with_cells(t, 2);

@@ -141,8 +141,8 @@ TEST(LineTests, CaptionsCodeAndLeaders) {
   EXPECT_FALSE(ends_with_leader_page_number("Chapter .. 12"));
 }
 
-// CJK text from a fallback face counts in a code line when it comes after
-// code-face text at that text's size, below the prose's.
+// CJK or Thai text from a fallback face counts in a code line when it comes
+// after code-face text at that text's size, below the prose's.
 TEST(LineTests, CodeLinesWithCjkFromAFallbackFace) {
   const auto run = [](const char* text, float x, float size, bool mono) {
     auto it = testing::item(text, x, 500);
@@ -180,6 +180,18 @@ TEST(LineTests, CodeLinesWithCjkFromAFallbackFace) {
        11,
        false,
        "Latin in the face"},
+      // A string in Thai and Chinese, from the one fallback face.
+      {{run("this.pen.drawText('", 59, 6.3f, true),
+        run("\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u6CF0\u8BED", 131, 6.3f, false),
+        run("Thai', 40, 120);", 167, 6.3f, true)},
+       7.3f,
+       true,
+       "a Thai string"},
+      // A right-to-left run is read apart, as its own line's text.
+      {{run("## ", 60, 9.5f, true), run("\u05E9\u05DC\u05D5\u05DD", 77, 9.5f, false)},
+       11,
+       false,
+       "Hebrew after code"},
   };
   for (const auto& c : cases) EXPECT_EQ(is_code_line_with_cjk(c.items, c.prose), c.code) << c.why;
   // A listing's comment lines outnumbering the prose leave the prose's size.

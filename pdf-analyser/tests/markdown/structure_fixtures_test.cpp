@@ -1442,6 +1442,51 @@ TEST(StructureFixtures, OneLineListingsUnderHeadingsMakeNoTable) {
   }
 }
 
+// One-line code blocks between sentences and small headings, each on a
+// shaded band: the bands read as a striped table's rows, and the columns
+// come from the text (Chromium's word runs of each code line, WeasyPrint's
+// code indent beside the paragraphs). They stay code blocks between their
+// paragraphs. A borderless table of code cells beside code blocks, its
+// strings in Thai and Chinese, stays a table.
+TEST(StructureFixtures, OneLineCodeBlocksOnShadedBandsMakeNoTable) {
+  struct Print {
+    const char* name;
+    std::size_t blocks;
+    const char* line;
+    const char* before;  // a sentence over that line
+  };
+  const Print prints[] = {
+      {"codesteps.chromium-serif", 10, "REMOTE=yes QUICK=yes make check:tablet",
+       "with the published package:"},
+      {"codesteps.chromium-sans", 10, "REMOTE=yes QUICK=yes make check:tablet",
+       "with the published package:"},
+      {"codesteps.chromium-dejavu", 10, "REMOTE=yes QUICK=yes make check:tablet",
+       "with the published package:"},
+      {"codebands.weasyprint-serif", 6, "cd packages/server-runner", "do your work there:"},
+      {"codebands.weasyprint-sans", 6, "cd packages/server-runner", "do your work there:"},
+      {"codebands.weasyprint-dejavu", 6, "cd packages/server-runner", "do your work there:"},
+  };
+  for (const auto& p : prints) {
+    const std::string name = fmt::format("prints/{}.pdf", p.name);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
+    EXPECT_EQ(s.code.size(), p.blocks) << name << "\n" << md;
+    EXPECT_TRUE(has(s.code, p.line)) << name << "\n" << md;
+    EXPECT_LT(md.find(p.before), md.find(p.line)) << name << "\n" << md;
+  }
+  for (const char* print : {"weasyprint-serif", "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/codecells.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    ASSERT_EQ(s.tables[0].size(), 13u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0][5], (std::vector<std::string>{"greeting", "'\u4F60\u597D'"})) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0][12], (std::vector<std::string>{"encoding", "'UTF8'"})) << name << "\n" << md;
+    EXPECT_EQ(s.code.size(), 2u) << name << "\n" << md;
+  }
+}
+
 // Ruled tables stacked on a page under headings of their own, one of them a
 // header alone (its cells' sides too short to count as column rules): each
 // full grid is a table of its own and the headings stay between them.

@@ -332,6 +332,31 @@ std::vector<TextItem> side_lists(const std::vector<std::vector<std::string>>& ro
   return items;
 }
 
+// Two lines of a listing whose words are runs of their own, the second
+// drawing a string in Thai and Chinese from a fallback face at the code's
+// size, touching the code before it.
+std::vector<TextItem> listing_with_a_thai_string() {
+  std::vector<TextItem> items;
+  const auto run = [&](const char* text, float x, float y, float width, const char* font) {
+    auto it = item(text, x, y, 1, 6.33f, width);
+    it.font = font;
+    items.push_back(it);
+  };
+  const char* mono = "DejaVuSansMono";
+  const std::pair<const char*, float> first[] = {
+      {"this.pen.face", 59.0f}, {"=", 112.34f},      {"'28px", 119.96f}, {"Thai';", 142.82f},
+      {"//", 169.49f},          {"or", 180.92f},     {"only", 192.34f},  {"this.pen.face", 211.39f},
+      {"=", 264.73f},           {"'28px';", 272.35f}};
+  for (const auto& [text, x] : first)
+    run(text, x, 700, 3.81f * static_cast<float>(std::string(text).size()), mono);
+  run("this.pen.drawText('", 59.0f, 691, 72.39f, mono);
+  run("\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u6CF0\u8BED", 131.39f, 691, 35.2f, "NotoSansThai-Regular");
+  run("Thai',", 166.58f, 691, 22.86f, mono);
+  run("40,", 193.25f, 691, 11.43f, mono);
+  run("120);", 208.49f, 691, 19.05f, mono);
+  return items;
+}
+
 TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
   struct Case {
     const char* name;
@@ -565,6 +590,20 @@ TEST(TableArbiter, TextAlignedCandidatesAreJudgedWithAReason) {
                    {"folders", "10 packs"},
                    {"~Carried over", "~16 in all"}},
                   true),
+       nullptr},
+      {"a listing with a Thai string", listing_with_a_thai_string(), "code lines with letters in a fallback face"},
+      // Code names beside their values in Thai, at the code's size but a
+      // cell's padding apart.
+      {"code names beside Thai values",
+       [] {
+         auto items = rows_of({{"locale", "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22"},
+                               {"title", "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35"},
+                               {"greeting", "\u4F60\u597D"},
+                               {"region", "\u0E01\u0E23\u0E38\u0E07\u0E40\u0E17\u0E1E"}},
+                              {72, 232});
+         for (auto& it : items) it.font = it.x < 100 ? "DejaVuSansMono" : "NotoSansThai-Regular";
+         return items;
+       }(),
        nullptr},
       {"a sentence cut at its word gaps",
        rows_of({{"The night service runs every hour from", "the main station", "and stops"},

@@ -123,6 +123,17 @@ TEST(TablePhaseDocuments, StripesAndAlignedColumnsBecomeTables) {
   }
 }
 
+// Code names on shaded rows, each set a little lower than its value: the
+// names and the values stand in columns of their own, a table's.
+TEST(TablePhaseDocuments, StripedCodeNamesBesideTheirValuesStayATable) {
+  const auto md = convert_fixture("pymupdf_keys_p7.pdf");
+  const auto found = tables_of(md);
+  ASSERT_EQ(found.size(), 2u) << md;
+  ASSERT_EQ(found[1].size(), 6u) << md;
+  EXPECT_EQ(found[1][1], (std::vector<std::string>{"producer", "Producer (producing software)"})) << md;
+  EXPECT_EQ(found[1][5], (std::vector<std::string>{"modDate", "Date of last modification"})) << md;
+}
+
 TEST(TablePhaseDocuments, ContentsChartAndTwoColumnProseStayText) {
   for (const char* name : {"rl_contents.pdf", "rl_chart.pdf", "rl_two_columns.pdf"}) {
     const auto md = convert_fixture(name);

@@ -34,7 +34,7 @@ WEASYPRINT_MONO_SOURCES = {"matchers"}
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf).
 WEASYPRINT_THREE_SOURCES = {"linkgrid", "linkrules", "linknest", "linkcells", "apiprops", "apidefaults",
                             "stackedgrids", "emojilisting", "emojiprose", "codeanswers", "tasklists",
-                            "releasenotes"}
+                            "releasenotes", "codebands", "codecells"}
 # Sources also printed with their code in another monospace face
 # (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
 MONO_SOURCES = {"listing"}
@@ -47,10 +47,10 @@ TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 WEASY_SOURCES = {"setup", "comments", "invite"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
 DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "operators", "releases", "indented", "bumps",
-                  "comments", "invite", "install", "walkthrough", "signatures", "formulas", "labels"}
+                  "comments", "invite", "install", "walkthrough", "signatures", "formulas", "labels", "codesteps"}
 # Sources printed by Chromium alone.
 CHROMIUM_SOURCES = {"links", "changesets", "usage", "operators", "releases", "indented", "bumps", "install",
-                    "walkthrough", "signatures", "formulas"}
+                    "walkthrough", "signatures", "formulas", "codesteps"}
 # Sources of a right-to-left page (the document's direction set to rtl),
 # printed by Chromium alone in three faces.
 RTL_SOURCES = {"rtlcode"}
