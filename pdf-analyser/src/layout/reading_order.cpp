@@ -108,6 +108,8 @@ constexpr float kDeepShare = 0.4f;
 // A table's rows, or columns on one baseline grid: this share of the shorter
 // column's lines at least stand level with lines of the other.
 constexpr float kLevelShare = 0.75f;
+// At most this share of the left column's lines run on over the gutter.
+constexpr float kMaxOverflowShare = 0.25f;
 // A number on the page's first or last line this many of its type sizes
 // from the text beside it is the line's folio.
 constexpr float kFolioApart = 3.0f;
@@ -614,6 +616,73 @@ bool white_runs_down(const std::vector<const TextItem*>& side, float body) {
   return false;
 }
 
+// A listing's run that opens left of `x` and runs on past it.
+bool overflows_into(const TextItem& it, float x) {
+  return it.monospace == 1 && it.x < x && it.x + it.width > x;
+}
+
+// The runs of listing lines that run on past `x`: the run across it and
+// those set on right after it on its line (a string's closing quote). Each
+// such run's (start, end) is that of its line's runs from the one across
+// `x`; the others' are none.
+std::vector<std::optional<std::pair<float, float>>> overflow_runs(const std::vector<const TextItem*>& items,
+                                                                  float x) {
+  std::vector<std::optional<std::pair<float, float>>> out(items.size());
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return text::total_gt(text::baseline_key(*items[a]), text::baseline_key(*items[b]));
+  });
+  for (std::size_t from = 0; from < order.size();) {
+    std::size_t to = from + 1;
+    while (to < order.size() && std::fabs(text::baseline_key(*items[order[to - 1]]) -
+                                          text::baseline_key(*items[order[to]])) <= 1.0f)
+      ++to;
+    std::stable_sort(order.begin() + from, order.begin() + to,
+                     [&](std::size_t a, std::size_t b) { return text::total_lt(items[a]->x, items[b]->x); });
+    std::size_t chain = to;  // the run across `x`, in `order`
+    float reach = -kInf;
+    for (std::size_t k = from; k <= to; ++k) {
+      const TextItem* it = k < to ? items[order[k]] : nullptr;
+      const bool on =
+          it && chain < to && it->monospace == 1 && it->x >= x && it->x <= reach + 0.5f * it->font_size;
+      if (on) {
+        reach = std::max(reach, it->x + it->width);
+        continue;
+      }
+      if (chain < to) {
+        for (std::size_t m = chain; m < k; ++m) out[order[m]] = std::pair{items[order[chain]]->x, reach};
+        chain = to;
+      }
+      if (it && overflows_into(*it, x)) {
+        chain = k;
+        reach = it->x + it->width;
+      }
+    }
+    from = to;
+  }
+  return out;
+}
+
+// Runs of a listing's lines that run on over the gutter are read with the
+// column they open in: each such line's runs are drawn in to end at the
+// gutter, as the column's other lines do.
+void keep_overflow_in_column(std::vector<TextItem>& items, float split) {
+  std::vector<const TextItem*> ptrs;
+  for (const auto& it : items) ptrs.push_back(&it);
+  const auto over = overflow_runs(ptrs, split);
+  const float cut = std::nextafter(split, -kInf);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!over[i] || items[i].kind != ItemKind::Text) continue;
+    const auto [start, end] = *over[i];
+    const float scale = (cut - start) / (end - start);
+    if (!(scale > 0 && scale < 1)) continue;
+    auto& it = items[i];
+    it.x = start + (it.x - start) * scale;
+    it.width *= scale;
+  }
+}
+
 // A page set in two columns: a white gutter in the middle of the text's
 // span that no line crosses, with lines on both sides that start at about
 // one height (each column opens at the page's top) and stand on baselines
@@ -635,15 +704,42 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
   float lo = inked.front()->x, hi = -kInf;
   for (const auto* it : inked) hi = std::max(hi, it->x + it->width);
   const float from = lo + 0.3f * (hi - lo), to = lo + 0.7f * (hi - lo);
-  std::optional<std::pair<float, float>> best;
-  float reach = inked.front()->x + inked.front()->width;
-  for (std::size_t i = 1; i < inked.size(); ++i) {
-    const float a = std::max(reach, from), b = std::min(inked[i]->x, to);
-    if (b - a >= kGutterBodies * body && (!best || inked[i]->x - reach > best->second - best->first))
-      best = std::pair{reach, inked[i]->x};
-    reach = std::max(reach, inked[i]->x + inked[i]->width);
+  const auto widest_gap = [&](const std::vector<const TextItem*>& v) {
+    std::optional<std::pair<float, float>> best;
+    float reach = v.front()->x + v.front()->width;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+      const float a = std::max(reach, from), b = std::min(v[i]->x, to);
+      if (b - a >= kGutterBodies * body && (!best || v[i]->x - reach > best->second - best->first))
+        best = std::pair{reach, v[i]->x};
+      reach = std::max(reach, v[i]->x + v[i]->width);
+    }
+    return best;
+  };
+  auto best = widest_gap(inked);
+  if (!best) {
+    // A listing's line too long to wrap runs on past its column's edge,
+    // over the gutter: the gutter is looked for without such lines, and
+    // stands where only a few of them cross it.
+    std::vector<const TextItem*> rest;
+    for (const auto* it : inked) {
+      if (!overflows_into(*it, from)) rest.push_back(it);
+    }
+    if (rest.size() < 6 || rest.size() == inked.size()) return std::nullopt;
+    best = widest_gap(rest);
+    if (!best) return std::nullopt;
+    std::size_t over = 0;
+    std::set<long> left_rows;
+    std::vector<const TextItem*> kept;
+    const auto runs = overflow_runs(inked, best->first);
+    for (std::size_t i = 0; i < inked.size(); ++i) {
+      over += overflows_into(*inked[i], best->first);
+      if (!runs[i]) kept.push_back(inked[i]);
+      if (inked[i]->x < best->first) left_rows.insert(std::lround(text::baseline_key(*inked[i])));
+    }
+    if (kMaxOverflowShare * static_cast<float>(left_rows.size()) < static_cast<float>(over))
+      return std::nullopt;
+    inked = std::move(kept);
   }
-  if (!best) return std::nullopt;
   const float split = 0.5f * (best->first + best->second);
   // Each side is one column: no white runs down it that no line crosses
   // (a third column, a form's boxes, a grid of figures), and most of its
@@ -861,6 +957,7 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
         lo = text::fmin_nan(lo, it.x);
         hi = text::fmax_nan(hi, text::right_edge(it));
       }
+      keep_overflow_in_column(page_items, *split);
       group_whole(out, std::move(page_items), {{lo, *split}, {*split, hi}}, page, value, rtl, true);
       continue;
     }
