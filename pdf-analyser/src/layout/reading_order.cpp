@@ -110,6 +110,9 @@ constexpr float kDeepShare = 0.4f;
 constexpr float kLevelShare = 0.75f;
 // At most this share of the left column's lines run on over the gutter.
 constexpr float kMaxOverflowShare = 0.25f;
+// A run set on right after another starts within this many ems of its end
+// (the other column's words a line runs on over start under it).
+constexpr float kRunTouchEm = 0.15f;
 // A number on the page's first or last line this many of its type sizes
 // from the text beside it is the line's folio.
 constexpr float kFolioApart = 3.0f;
@@ -640,22 +643,22 @@ std::vector<std::optional<std::pair<float, float>>> overflow_runs(const std::vec
       ++to;
     std::stable_sort(order.begin() + from, order.begin() + to,
                      [&](std::size_t a, std::size_t b) { return text::total_lt(items[a]->x, items[b]->x); });
-    std::size_t chain = to;  // the run across `x`, in `order`
+    std::vector<std::size_t> chain;  // the run across `x` and those set on after it
     float reach = -kInf;
     for (std::size_t k = from; k <= to; ++k) {
       const TextItem* it = k < to ? items[order[k]] : nullptr;
-      const bool on =
-          it && chain < to && it->monospace == 1 && it->x >= x && it->x <= reach + 0.5f * it->font_size;
-      if (on) {
+      if (it && !chain.empty() && it->monospace == 1 && it->x >= x &&
+          std::fabs(it->x - reach) <= kRunTouchEm * it->font_size) {
+        chain.push_back(order[k]);
         reach = std::max(reach, it->x + it->width);
         continue;
       }
-      if (chain < to) {
-        for (std::size_t m = chain; m < k; ++m) out[order[m]] = std::pair{items[order[chain]]->x, reach};
-        chain = to;
-      }
+      // The other column's words that the line runs on over stand under it.
+      if (it && !chain.empty() && it->x >= x && it->x < reach) continue;
+      for (std::size_t m : chain) out[m] = std::pair{items[chain.front()]->x, reach};
+      chain.clear();
       if (it && overflows_into(*it, x)) {
-        chain = k;
+        chain.push_back(order[k]);
         reach = it->x + it->width;
       }
     }
@@ -671,7 +674,14 @@ void keep_overflow_in_column(std::vector<TextItem>& items, float split) {
   std::vector<const TextItem*> ptrs;
   for (const auto& it : items) ptrs.push_back(&it);
   const auto over = overflow_runs(ptrs, split);
-  const float cut = std::nextafter(split, -kInf);
+  if (std::none_of(over.begin(), over.end(), [](const auto& o) { return o.has_value(); })) return;
+  // The column's edge: where its other lines end.
+  float edge = -kInf;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!over[i] && items[i].kind == ItemKind::Text && text::right_edge(items[i]) < split)
+      edge = std::max(edge, text::right_edge(items[i]));
+  }
+  const float cut = std::isfinite(edge) ? edge : std::nextafter(split, -kInf);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!over[i] || items[i].kind != ItemKind::Text) continue;
     const auto [start, end] = *over[i];
