@@ -111,8 +111,10 @@ constexpr float kLevelShare = 0.75f;
 // At most this share of the left column's lines run on over the gutter.
 constexpr float kMaxOverflowShare = 0.25f;
 // A run set on right after another starts within this many ems of its end
-// (the other column's words a line runs on over start under it).
+// and stands on its baseline within this many (the other column's words a
+// line runs on over start under it, on a baseline of their own).
 constexpr float kRunTouchEm = 0.15f;
+constexpr float kRunBaselineEm = 0.05f;
 // A number on the page's first or last line this many of its type sizes
 // from the text beside it is the line's folio.
 constexpr float kFolioApart = 3.0f;
@@ -648,7 +650,9 @@ std::vector<std::optional<std::pair<float, float>>> overflow_runs(const std::vec
     for (std::size_t k = from; k <= to; ++k) {
       const TextItem* it = k < to ? items[order[k]] : nullptr;
       if (it && !chain.empty() && it->monospace == 1 && it->x >= x &&
-          std::fabs(it->x - reach) <= kRunTouchEm * it->font_size) {
+          std::fabs(it->x - reach) <= kRunTouchEm * it->font_size &&
+          std::fabs(text::baseline_key(*it) - text::baseline_key(*items[chain.front()])) <=
+              kRunBaselineEm * it->font_size) {
         chain.push_back(order[k]);
         reach = std::max(reach, it->x + it->width);
         continue;
