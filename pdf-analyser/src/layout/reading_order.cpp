@@ -671,13 +671,13 @@ std::vector<std::optional<std::pair<float, float>>> overflow_runs(const std::vec
   return out;
 }
 
-// Runs of a listing's lines that run on over the gutter are read with the
-// column they open in: each such line's runs are drawn in to end at the
-// gutter, as the column's other lines do.
-void keep_overflow_in_column(std::vector<TextItem>& items, float split) {
+// Runs of a listing's lines that run on over the gutter (from its left
+// edge, past its middle) are read with the column they open in: each such
+// line's runs are drawn in to end where the column's other lines do.
+void keep_overflow_in_column(std::vector<TextItem>& items, float gutter_left, float split) {
   std::vector<const TextItem*> ptrs;
   for (const auto& it : items) ptrs.push_back(&it);
-  const auto over = overflow_runs(ptrs, split);
+  const auto over = overflow_runs(ptrs, gutter_left);
   if (std::none_of(over.begin(), over.end(), [](const auto& o) { return o.has_value(); })) return;
   // The column's edge: where its other lines end.
   float edge = -kInf;
@@ -702,8 +702,8 @@ void keep_overflow_in_column(std::vector<TextItem>& items, float split) {
 // one height (each column opens at the page's top) and stand on baselines
 // of their own. A table's cells, or columns on one baseline grid, sit
 // level with each other: those are left to the rules above. The gutter's
-// middle, or none.
-std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
+// middle and its left edge, or none.
+std::optional<std::pair<float, float>> two_column_gutter(const std::vector<TextItem>& items) {
   std::vector<const TextItem*> inked;
   for (const auto& it : items) {
     if (it.kind == ItemKind::Text && it.rotation == 0 && it.width > 0 && std::isfinite(it.x) &&
@@ -732,27 +732,38 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
   auto best = widest_gap(inked);
   if (!best) {
     // A listing's line too long to wrap runs on past its column's edge,
-    // over the gutter: the gutter is looked for without such lines, and
-    // stands where only a few of them cross it.
+    // over the gutter: the gutter is looked for without the listings' runs
+    // in the page's middle, then again without only the lines that run on
+    // over it, and stands where it did; few lines cross it.
     std::vector<const TextItem*> rest;
     for (const auto* it : inked) {
-      if (!overflows_into(*it, from)) rest.push_back(it);
+      if (!(it->monospace == 1 && it->x < to && it->x + it->width > from)) rest.push_back(it);
     }
     if (rest.size() < 6 || rest.size() == inked.size()) return std::nullopt;
     best = widest_gap(rest);
-    if (!best) return std::nullopt;
-    std::size_t over = 0;
-    std::set<long> left_rows;
-    std::vector<const TextItem*> kept;
-    const auto runs = overflow_runs(inked, best->first);
-    for (std::size_t i = 0; i < inked.size(); ++i) {
-      over += overflows_into(*inked[i], best->first);
-      if (!runs[i]) kept.push_back(inked[i]);
-      if (inked[i]->x < best->first) left_rows.insert(std::lround(text::baseline_key(*inked[i])));
+    bool settled = false;
+    for (int pass = 0; pass < 2 && best && !settled; ++pass) {
+      const std::pair<float, float> gap = *best;
+      const auto runs = overflow_runs(inked, gap.first);
+      std::vector<const TextItem*> kept;
+      std::size_t over = 0;
+      std::set<long> left_rows;
+      for (std::size_t i = 0; i < inked.size(); ++i) {
+        if (!runs[i]) kept.push_back(inked[i]);
+        over += runs[i] && overflows_into(*inked[i], gap.first);
+        if (inked[i]->x < gap.first) left_rows.insert(std::lround(text::baseline_key(*inked[i])));
+      }
+      if (kept.size() < 6) return std::nullopt;
+      const auto again = widest_gap(kept);
+      settled = again && *again == gap;
+      if (settled) {
+        if (kMaxOverflowShare * static_cast<float>(left_rows.size()) < static_cast<float>(over))
+          return std::nullopt;
+        inked = std::move(kept);
+      }
+      best = again;
     }
-    if (kMaxOverflowShare * static_cast<float>(left_rows.size()) < static_cast<float>(over))
-      return std::nullopt;
-    inked = std::move(kept);
+    if (!settled) return std::nullopt;
   }
   const float split = 0.5f * (best->first + best->second);
   // Each side is one column: no white runs down it that no line crosses
@@ -836,7 +847,7 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
     level += at != other.end() && *at <= y + kStackBaseline;
   }
   if (static_cast<float>(level) >= kLevelShare * static_cast<float>(small.size())) return std::nullopt;
-  return split;
+  return std::pair{split, best->first};
 }
 
 }  // namespace
@@ -965,14 +976,15 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
     }
     // A page set in two columns reads down each, however short or broken up
     // by headings and listings its columns are.
-    if (const auto split = two_column_gutter(reduced)) {
+    if (const auto gutter = two_column_gutter(reduced)) {
+      const auto [split, gutter_left] = *gutter;
       float lo = kInf, hi = -kInf;
       for (const auto& it : page_items) {
         lo = text::fmin_nan(lo, it.x);
         hi = text::fmax_nan(hi, text::right_edge(it));
       }
-      keep_overflow_in_column(page_items, *split);
-      group_whole(out, std::move(page_items), {{lo, *split}, {*split, hi}}, page, value, rtl, true);
+      keep_overflow_in_column(page_items, gutter_left, split);
+      group_whole(out, std::move(page_items), {{lo, split}, {split, hi}}, page, value, rtl, true);
       continue;
     }
     const ColumnBounds cols = detect_columns(reduced, page, no_cut);
