@@ -206,6 +206,9 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
       // A drawn form's boxes may follow a label far left; a browser's box
       // inside a line follows its word a space away.
       const float reach = (s.empty_box ? 10 : 2) * fs;
+      // A listing's line of the column beside, run on over the gutter, is
+      // drawn over the item's own words: it is no text before the marker.
+      if (!from_right && u.monospace == 1 && u.advance_known && u.x + u.width > t.x + 0.2f * fs) continue;
       alone = from_right ? !(u.x + u.width > t.x + t.width && u.x < s.x1 + reach)
                          : !(u.x < t.x && u.x + u.width > s.x0 - reach);
     }

@@ -108,6 +108,13 @@ constexpr float kDeepShare = 0.4f;
 // A table's rows, or columns on one baseline grid: this share of the shorter
 // column's lines at least stand level with lines of the other.
 constexpr float kLevelShare = 0.75f;
+// At most this share of the left column's lines run on over the gutter.
+constexpr float kMaxOverflowShare = 0.25f;
+// A run set on right after another starts within this many ems of its end
+// and stands on its baseline within this many (the other column's words a
+// line runs on over start under it, on a baseline of their own).
+constexpr float kRunTouchEm = 0.15f;
+constexpr float kRunBaselineEm = 0.05f;
 // A number on the page's first or last line this many of its type sizes
 // from the text beside it is the line's folio.
 constexpr float kFolioApart = 3.0f;
@@ -614,13 +621,89 @@ bool white_runs_down(const std::vector<const TextItem*>& side, float body) {
   return false;
 }
 
+// A listing's run that opens left of `x` and runs on past it.
+bool overflows_into(const TextItem& it, float x) {
+  return it.monospace == 1 && it.x < x && it.x + it.width > x;
+}
+
+// The runs of listing lines that run on past `x`: the run across it and
+// those set on right after it on its line (a string's closing quote). Each
+// such run's (start, end) is that of its line's runs from the one across
+// `x`; the others' are none.
+std::vector<std::optional<std::pair<float, float>>> overflow_runs(const std::vector<const TextItem*>& items,
+                                                                  float x) {
+  std::vector<std::optional<std::pair<float, float>>> out(items.size());
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return text::total_gt(text::baseline_key(*items[a]), text::baseline_key(*items[b]));
+  });
+  for (std::size_t from = 0; from < order.size();) {
+    std::size_t to = from + 1;
+    while (to < order.size() && std::fabs(text::baseline_key(*items[order[to - 1]]) -
+                                          text::baseline_key(*items[order[to]])) <= 1.0f)
+      ++to;
+    std::stable_sort(order.begin() + from, order.begin() + to,
+                     [&](std::size_t a, std::size_t b) { return text::total_lt(items[a]->x, items[b]->x); });
+    std::vector<std::size_t> chain;  // the run across `x` and those set on after it
+    float reach = -kInf;
+    for (std::size_t k = from; k <= to; ++k) {
+      const TextItem* it = k < to ? items[order[k]] : nullptr;
+      if (it && !chain.empty() && it->monospace == 1 && it->x >= x &&
+          std::fabs(it->x - reach) <= kRunTouchEm * it->font_size &&
+          std::fabs(text::baseline_key(*it) - text::baseline_key(*items[chain.front()])) <=
+              kRunBaselineEm * it->font_size) {
+        chain.push_back(order[k]);
+        reach = std::max(reach, it->x + it->width);
+        continue;
+      }
+      // The other column's words that the line runs on over stand under it.
+      if (it && !chain.empty() && it->x >= x && it->x < reach) continue;
+      for (std::size_t m : chain) out[m] = std::pair{items[chain.front()]->x, reach};
+      chain.clear();
+      if (it && overflows_into(*it, x)) {
+        chain.push_back(order[k]);
+        reach = it->x + it->width;
+      }
+    }
+    from = to;
+  }
+  return out;
+}
+
+// Runs of a listing's lines that run on over the gutter (from its left
+// edge, past its middle) are read with the column they open in: each such
+// line's runs are drawn in to end where the column's other lines do.
+void keep_overflow_in_column(std::vector<TextItem>& items, float gutter_left, float split) {
+  std::vector<const TextItem*> ptrs;
+  for (const auto& it : items) ptrs.push_back(&it);
+  const auto over = overflow_runs(ptrs, gutter_left);
+  if (std::none_of(over.begin(), over.end(), [](const auto& o) { return o.has_value(); })) return;
+  // The column's edge: where its other lines end.
+  float edge = -kInf;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!over[i] && items[i].kind == ItemKind::Text && text::right_edge(items[i]) < split)
+      edge = std::max(edge, text::right_edge(items[i]));
+  }
+  const float cut = std::isfinite(edge) ? edge : std::nextafter(split, -kInf);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!over[i] || items[i].kind != ItemKind::Text) continue;
+    const auto [start, end] = *over[i];
+    const float scale = (cut - start) / (end - start);
+    if (!(scale > 0 && scale < 1)) continue;
+    auto& it = items[i];
+    it.x = start + (it.x - start) * scale;
+    it.width *= scale;
+  }
+}
+
 // A page set in two columns: a white gutter in the middle of the text's
 // span that no line crosses, with lines on both sides that start at about
 // one height (each column opens at the page's top) and stand on baselines
 // of their own. A table's cells, or columns on one baseline grid, sit
 // level with each other: those are left to the rules above. The gutter's
-// middle, or none.
-std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
+// middle and its left edge, or none.
+std::optional<std::pair<float, float>> two_column_gutter(const std::vector<TextItem>& items) {
   std::vector<const TextItem*> inked;
   for (const auto& it : items) {
     if (it.kind == ItemKind::Text && it.rotation == 0 && it.width > 0 && std::isfinite(it.x) &&
@@ -635,15 +718,53 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
   float lo = inked.front()->x, hi = -kInf;
   for (const auto* it : inked) hi = std::max(hi, it->x + it->width);
   const float from = lo + 0.3f * (hi - lo), to = lo + 0.7f * (hi - lo);
-  std::optional<std::pair<float, float>> best;
-  float reach = inked.front()->x + inked.front()->width;
-  for (std::size_t i = 1; i < inked.size(); ++i) {
-    const float a = std::max(reach, from), b = std::min(inked[i]->x, to);
-    if (b - a >= kGutterBodies * body && (!best || inked[i]->x - reach > best->second - best->first))
-      best = std::pair{reach, inked[i]->x};
-    reach = std::max(reach, inked[i]->x + inked[i]->width);
+  const auto widest_gap = [&](const std::vector<const TextItem*>& v) {
+    std::optional<std::pair<float, float>> best;
+    float reach = v.front()->x + v.front()->width;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+      const float a = std::max(reach, from), b = std::min(v[i]->x, to);
+      if (b - a >= kGutterBodies * body && (!best || v[i]->x - reach > best->second - best->first))
+        best = std::pair{reach, v[i]->x};
+      reach = std::max(reach, v[i]->x + v[i]->width);
+    }
+    return best;
+  };
+  auto best = widest_gap(inked);
+  if (!best) {
+    // A listing's line too long to wrap runs on past its column's edge,
+    // over the gutter: the gutter is looked for without the listings' runs
+    // in the page's middle, then again without only the lines that run on
+    // over it, and stands where it did; few lines cross it.
+    std::vector<const TextItem*> rest;
+    for (const auto* it : inked) {
+      if (!(it->monospace == 1 && it->x < to && it->x + it->width > from)) rest.push_back(it);
+    }
+    if (rest.size() < 6 || rest.size() == inked.size()) return std::nullopt;
+    best = widest_gap(rest);
+    bool settled = false;
+    for (int pass = 0; pass < 2 && best && !settled; ++pass) {
+      const std::pair<float, float> gap = *best;
+      const auto runs = overflow_runs(inked, gap.first);
+      std::vector<const TextItem*> kept;
+      std::size_t over = 0;
+      std::set<long> left_rows;
+      for (std::size_t i = 0; i < inked.size(); ++i) {
+        if (!runs[i]) kept.push_back(inked[i]);
+        over += runs[i] && overflows_into(*inked[i], gap.first);
+        if (inked[i]->x < gap.first) left_rows.insert(std::lround(text::baseline_key(*inked[i])));
+      }
+      if (kept.size() < 6) return std::nullopt;
+      const auto again = widest_gap(kept);
+      settled = again && *again == gap;
+      if (settled) {
+        if (kMaxOverflowShare * static_cast<float>(left_rows.size()) < static_cast<float>(over))
+          return std::nullopt;
+        inked = std::move(kept);
+      }
+      best = again;
+    }
+    if (!settled) return std::nullopt;
   }
-  if (!best) return std::nullopt;
   const float split = 0.5f * (best->first + best->second);
   // Each side is one column: no white runs down it that no line crosses
   // (a third column, a form's boxes, a grid of figures), and most of its
@@ -726,7 +847,7 @@ std::optional<float> two_column_gutter(const std::vector<TextItem>& items) {
     level += at != other.end() && *at <= y + kStackBaseline;
   }
   if (static_cast<float>(level) >= kLevelShare * static_cast<float>(small.size())) return std::nullopt;
-  return split;
+  return std::pair{split, best->first};
 }
 
 }  // namespace
@@ -855,13 +976,15 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
     }
     // A page set in two columns reads down each, however short or broken up
     // by headings and listings its columns are.
-    if (const auto split = two_column_gutter(reduced)) {
+    if (const auto gutter = two_column_gutter(reduced)) {
+      const auto [split, gutter_left] = *gutter;
       float lo = kInf, hi = -kInf;
       for (const auto& it : page_items) {
         lo = text::fmin_nan(lo, it.x);
         hi = text::fmax_nan(hi, text::right_edge(it));
       }
-      group_whole(out, std::move(page_items), {{lo, *split}, {*split, hi}}, page, value, rtl, true);
+      keep_overflow_in_column(page_items, gutter_left, split);
+      group_whole(out, std::move(page_items), {{lo, split}, {split, hi}}, page, value, rtl, true);
       continue;
     }
     const ColumnBounds cols = detect_columns(reduced, page, no_cut);

@@ -627,6 +627,49 @@ TEST(ReadingOrder, TwoColumnPageReadsColumnByColumnAndPagesInOrder) {
   EXPECT_TRUE(reading_order({}, {}, {}, {}, {}, true).empty());
 }
 
+// A page in two columns whose left column holds listing lines too long to
+// wrap, run on over the gutter under the right column's lines: read column
+// by column, each such line (and the run set on right after it) in the
+// left one. A proportional line across the gutter, more such lines than a
+// quarter of the column's, or columns level with each other (a table's
+// rows) keep the page from reading as two columns.
+TEST(ReadingOrder, ListingLinesOverTheGutterStayInTheirColumn) {
+  struct Case {
+    const char* what;
+    std::vector<int> over;  // left rows run on over the gutter
+    bool listing;           // those rows are set in a monospace face
+    float right_drop;       // the right column's baselines below the left's
+    bool columns;
+  };
+  for (const Case& c : std::vector<Case>{{"one listing line", {8}, true, 7, true},
+                                         {"two listing lines", {3, 12}, true, 7, true},
+                                         {"a proportional line", {8}, false, 7, false},
+                                         {"six of twenty", {1, 4, 7, 10, 13, 16}, true, 7, false},
+                                         {"level rows", {8}, true, 0, false}}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 20; ++r) {
+      const bool over = std::find(c.over.begin(), c.over.end(), r) != c.over.end();
+      TextItem left = item("left " + std::to_string(r), 72, 700.0f - 14.0f * r, 1, 10, over ? 300 : 200);
+      if (over) left.monospace = c.listing ? 1 : 0;
+      items.push_back(left);
+      if (over && c.listing) {
+        TextItem quote = item("';", 372, left.y, 1, 10, 12);
+        quote.monospace = 1;
+        items.push_back(quote);
+      }
+      items.push_back(item("right " + std::to_string(r), 320, 700.0f - c.right_drop - 14.0f * r, 1, 10, 200));
+    }
+    const auto t = texts(reading_order(items, {}, {}, {}, {}, false));
+    std::vector<std::string> down;
+    for (int r = 0; r < 20; ++r) {
+      const bool over = std::find(c.over.begin(), c.over.end(), r) != c.over.end();
+      down.push_back("left " + std::to_string(r) + (over && c.listing ? "|';" : ""));
+    }
+    for (int r = 0; r < 20; ++r) down.push_back("right " + std::to_string(r));
+    EXPECT_EQ(t == down, c.columns) << c.what << ": " << ::testing::PrintToString(t);
+  }
+}
+
 // A left-to-right line whose right-to-left words stand as runs of their own
 // (each word its own marked content) reads those runs from the right; one
 // such word, or items out of place, stay as they are.

@@ -1155,6 +1155,37 @@ TEST(StructureFixtures, TwoColumnListingsIndentedUnderABrace) {
   }
 }
 
+// A listing's line too long to wrap runs on over the gutter, under the
+// other column's words: the page still reads column by column, the line
+// stays in its listing, and the item whose bullet it crosses keeps it.
+TEST(StructureFixtures, TwoColumnListingLineOverTheGutter) {
+  for (const char* face : {"serif", "sans", "dejavu"}) {
+    const std::string md = convert_print(fmt::format("prints/overrun.chromium-2col-{}.pdf", face));
+    const Structure s = read_back(md);
+    const std::vector<std::pair<int, std::string>> headings = {
+        {1, "scroll-guard"}, {2, "Install"}, {2, "Usage"}, {2, "Options"}, {2, "Clearing"}};
+    EXPECT_EQ(s.headings, headings) << face << "\n" << md;
+    ASSERT_GE(s.paragraphs.size(), 2u) << face << "\n" << md;
+    EXPECT_EQ(
+        s.paragraphs[0],
+        "Locks the page's scrolling while a dialog or a drawer is open, and gives it back when the last one "
+        "closes.")
+        << face << "\n"
+        << md;
+    std::string code;
+    for (const auto& c : s.code) code += c;
+    for (const char* line : {"<!-- as a module -->\n", "guard@2.4.1/dist/scrollguardesmbrowser.js'\n",
+                             "  hold()\n", "</script>\n", "hold(dialogElement)\n"})
+      EXPECT_NE(code.find(line), std::string::npos) << face << ": " << line << "\n" << md;
+    EXPECT_NE(code.find("scrollguardbundleumdminified.js\">"), std::string::npos) << face << "\n" << md;
+    const std::vector<std::pair<int, std::string>> items = {
+        {0, "keepGap: keep the scrollbar's room, so the text does not move sideways."},
+        {0, "allowInside: let the dialog's own content scroll."},
+        {0, "global: share one count of holds between every copy of the library."}};
+    EXPECT_EQ(s.items, items) << face << "\n" << md;
+  }
+}
+
 // A browser paints the space at which it wraps a line of a listing: a
 // line that ends in one and whose next word would not have fitted goes on
 // below, and so does one broken after a hyphen inside a word; a line that

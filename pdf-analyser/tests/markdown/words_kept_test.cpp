@@ -327,10 +327,18 @@ const std::map<std::string, Allowed>& allowed_losses() {
         "glyphs drawn overlapping (6-point glyphs 3 points apart) make a run of each pair; the row's "
         "Markdown joins the runs without spaces, as Japanese text is written, so each run is inside a longer "
         "word"}},
-      {"tests/data/prints/visitor.chromium-2col-dejavu.pdf",
-       {"f h i o pt s t",
-        "the print runs a listing's long line on over the other column's listing, its glyphs between the "
-        "other line's: read in x order, the letters of both interleave"}},
+      {"tests/data/prints/overrun.chromium-2col-dejavu.pdf",
+       {"a l owinside",
+        "the print sets the word a listing's long line runs on over as runs of a few glyphs each: the "
+        "Markdown joins them back into \"allowInside\""}},
+      {"tests/data/prints/overrun.chromium-2col-sans.pdf",
+       {"a l owinside",
+        "the print sets the word a listing's long line runs on over as runs of a few glyphs each: the "
+        "Markdown joins them back into \"allowInside\""}},
+      {"tests/data/prints/overrun.chromium-2col-serif.pdf",
+       {"a l owinside",
+        "the print sets the word a listing's long line runs on over as runs of a few glyphs each: the "
+        "Markdown joins them back into \"allowInside\""}},
       {"bench/data/libreoffice-manual-108p.pdf",
        {"0 100 s constant description octal",
         "fault: four words of the 108-page manual do not reach the Markdown (cause not yet known); "
