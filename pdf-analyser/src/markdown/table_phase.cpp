@@ -2420,8 +2420,17 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     const bool underline_rules = thin_rules && !draws_column_rules(rules);
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.
-    const auto headed = tables::detect_header_rule_tables(st.items, rules, in.page);
+    const auto before = in.page > 0 ? out.bottom.find(in.page - 1) : out.bottom.end();
+    const auto headed = tables::detect_header_rule_tables(
+        st.items, rules, in.page, before != out.bottom.end() ? &before->second.first_row : nullptr);
     for (std::size_t k = 0; k < headed.tables.size(); ++k) {
+      // A cut row's rest under the header repeated: for the join with the
+      // table it goes on from, past the tests a table of its own answers to.
+      if (headed.row_rest[k]) {
+        phase_log("page {}: cut row's rest under the repeated header", in.page);
+        st.accept(headed.tables[k], nullptr, true);
+        continue;
+      }
       // Columns read from the rows alone answer to the text tests.
       const auto source =
           headed.text_columns[k] ? tables::TableSource::TextAlignment : tables::TableSource::HeaderRule;
@@ -2533,6 +2542,41 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   }
 }
 
+// A page cut into halves at a table's column gap, the table gone on from
+// the page before: its top repeats, over a rule, that page's lowest table's
+// header word for word with its columns starting where they did. Two
+// columns of text under a rule show no such header.
+void continued_header_rule_table(const PageTableInput& in, TableCollection& out) {
+  if (in.bands.size() < 2 || in.page == 0 || out.tables.contains(in.page)) return;
+  const auto before = out.bottom.find(in.page - 1);
+  if (before == out.bottom.end() || before->second.columns.size() < 2) return;
+  const auto [items, index] = items_outside_regions(in);
+  std::vector<LineSegment> lines;  // each band holds the lines crossing it
+  for (const auto& b : in.bands) {
+    for (const auto& l : b.lines) {
+      if (std::none_of(lines.begin(), lines.end(), [&](const LineSegment& o) {
+            return o.x0 == l.x0 && o.y0 == l.y0 && o.x1 == l.x1 && o.y1 == l.y1;
+          }))
+        lines.push_back(l);
+    }
+  }
+  const auto rules = tables::to_segment_lines(without_text_underlines(lines, items, in.page, in.links));
+  const auto item_at = [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; };
+  const auto& want = before->second;
+  for (const auto& t : tables::detect_header_rule_tables(items, rules, in.page).tables) {
+    if (t.cells.empty() || t.cells.front() != want.first_row || t.columns.size() != want.columns.size())
+      continue;
+    bool same_starts = true;
+    for (std::size_t c = 0; c < t.columns.size(); ++c)
+      same_starts = same_starts && std::fabs(t.columns[c] - want.columns[c]) <= 1.5f;
+    if (!same_starts || !judged(in.page, t, tables::TableSource::HeaderRule, item_at, in.body_size)) continue;
+    if (!push_page_table(out, in.page, t, item_at)) continue;
+    for (auto i : t.item_indices) {
+      if (i < index.size()) out.consumed.insert(index[i]);
+    }
+  }
+}
+
 // The header row repeated over one row, at the foot (or the head) of a page
 // whose neighbour's table is `wanted`, when nothing of the page's own tables
 // stands below (above) the two lines.
@@ -2592,6 +2636,7 @@ void detect_page_tables(const PageTableInput& in, TableCollection& out) {
   if (!in.texts) return;
   for (const auto& band : in.bands) run_band(in, band, out);
   drawn_rule_fallback(in, out);
+  continued_header_rule_table(in, out);
   merged_band_retry(in, out);
 }
 
@@ -2909,6 +2954,59 @@ std::optional<std::string> lone_column_row(const std::vector<TextItem>& remainin
   return row;
 }
 
+// A Markdown row's cells, an escaped bar kept inside its cell.
+std::vector<std::string> row_cells(std::string_view row) {
+  std::vector<std::string> out;
+  row = text::trim(row);
+  if (!row.starts_with('|') || !row.ends_with('|') || row.size() < 2) return out;
+  std::string cell;
+  for (std::size_t n = 1; n < row.size(); ++n) {
+    if (row[n] == '\\' && n + 1 < row.size()) {
+      cell += row[n];
+      cell += row[++n];
+    } else if (row[n] == '|') {
+      out.push_back(std::string(text::trim(cell)));
+      cell.clear();
+    } else {
+      cell += row[n];
+    }
+  }
+  return out;
+}
+
+// A row the page break cut goes on under the repeated header with its
+// first cell empty, that cell being done on the page before. It joins the
+// row above when each of its filled cells goes on from a cell there that
+// ends without a stop; a row of its own would end its cells.
+std::optional<std::string> joined_cut_row(std::string_view above, std::string_view row) {
+  const auto up = row_cells(above), down = row_cells(row);
+  if (up.size() != down.size() || up.size() < 2 || !down.front().empty() || up.front().empty() ||
+      up.front().find_first_not_of("-:") == std::string::npos)
+    return std::nullopt;
+  static constexpr std::string_view kStops[] = {".", "!", "?", ":", ";", "\u3002", "\uFF01", "\uFF1F"};
+  // A dotted name's dot ("Card.types.") ends no sentence.
+  const auto ends_sentence = [](std::string_view cell) {
+    if (!std::any_of(std::begin(kStops), std::end(kStops),
+                     [&](std::string_view e) { return cell.ends_with(e); }))
+      return false;
+    if (!cell.ends_with('.')) return true;
+    const auto space = cell.find_last_of(' ');
+    const auto word = cell.substr(space == std::string_view::npos ? 0 : space + 1);
+    return word.substr(0, word.size() - 1).find('.') == std::string_view::npos;
+  };
+  bool any = false;
+  for (std::size_t c = 1; c < down.size(); ++c) {
+    if (down[c].empty()) continue;
+    if (up[c].empty() || ends_sentence(up[c])) return std::nullopt;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  std::string out = "|";
+  for (std::size_t c = 0; c < up.size(); ++c)
+    out += up[c] + (up[c].empty() || down[c].empty() ? "" : " ") + down[c] + "|";
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining,
@@ -3018,6 +3116,22 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
         row.remove_prefix(bar + 1);
       }
     }
+    // A page's first row after the header it repeats may be the rest of
+    // the row the break cut.
+    const auto add_first_row = [&](std::string_view row) {
+      std::string& into = tail.empty() ? tables[p][*k].markdown : tail;
+      std::string_view body = into;
+      while (body.ends_with('\n')) body.remove_suffix(1);
+      const auto from = body.rfind('\n');
+      const std::size_t start = from == std::string_view::npos ? 0 : from + 1;
+      if (from != std::string_view::npos || &into == &tail) {
+        if (const auto joined = joined_cut_row(body.substr(start), row)) {
+          into.replace(start, std::string::npos, *joined + "\n");
+          return;
+        }
+      }
+      tail += std::string(row) + "\n";
+    };
     std::uint32_t last = p;
     while (true) {
       if (!(j < pages.size() && pages[j] == last + 1)) {
@@ -3028,7 +3142,7 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
         bool to_foot = false;
         const auto row = lone_column_row(remaining, at->second, tables[p][*k], header, c, used, to_foot);
         if (!row) break;
-        tail += *row + "\n";
+        add_first_row(*row);
         repeated_header.insert(repeated_header.end(), used.begin(), used.end());
         ++last;
         foot_crossed = false;
@@ -3071,9 +3185,19 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
         }
         if (!repeats) break;
       }
-      if (!repeated) tail += std::string(lines[0]) + "\n";
+      bool first_row = true;
+      if (!repeated) {
+        add_first_row(lines[0]);
+        first_row = false;
+      }
       for (std::size_t r = 2; r < lines.size(); ++r) {
-        if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
+        if (lines[r].empty()) continue;
+        if (first_row && repeated) {
+          add_first_row(lines[r]);
+        } else {
+          tail += std::string(lines[r]) + "\n";
+        }
+        first_row = false;
       }
       repeated_header.insert(repeated_header.end(), header_above.begin(), header_above.end());
       if (beside && beside_pages) beside_pages->insert(q);

@@ -134,8 +134,8 @@ std::size_t column_of(const std::vector<Corridor>& corridors, const TextItem& it
 class Finder {
  public:
   Finder(const std::vector<TextItem>& items, const std::vector<SegmentLine>& segs, std::uint32_t page,
-         bool bold = false)
-      : items_(items) {
+         bool bold = false, const std::vector<std::string>* continued = nullptr)
+      : items_(items), continued_(continued) {
     std::vector<std::size_t> struck;
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i].strikethrough && usable_rule_text(items[i], page)) struck.push_back(i);
@@ -175,6 +175,7 @@ class Finder {
       if (r.index != kNoRule) out.used_lines.push_back(r.index);
       out.tables.push_back(std::move(t->table));
       out.text_columns.push_back(t->text_columns);
+      out.row_rest.push_back(t->row_rest);
     }
     std::sort(out.used_lines.begin(), out.used_lines.end());
     return out;
@@ -185,6 +186,7 @@ class Finder {
     Table table;
     float bottom = 0;
     bool text_columns = false;
+    bool row_rest = false;
   };
 
   // A table set without rules whose header row is bold: a line of bold
@@ -475,10 +477,13 @@ class Finder {
 
   // A list after the table: its marker indented from the first column's edge,
   // its item's text after it. A number alone on its line ("0.") is a cell's
-  // wrapped last word.
+  // wrapped last word, and so is a dash at a later column's edge.
   bool indented_marker(const std::vector<Group>& groups, const Line& l) const {
     const TextItem& first = items_[l.members.front()];
-    return l.members.size() >= 2 && first.x > groups.front().x0 + 3.0f && is_marker(first.text);
+    const bool at_later_column = std::any_of(
+        groups.begin() + 1, groups.end(), [&](const Group& g) { return std::fabs(first.x - g.x0) <= 1.5f; });
+    return l.members.size() >= 2 && first.x > groups.front().x0 + 3.0f && is_marker(first.text) &&
+           !at_later_column;
   }
 
   // A row under a taller one (Writer sets a row lower under a cell whose
@@ -555,6 +560,8 @@ class Finder {
     if (is_marker(items_[head.members.front()].text)) return std::nullopt;
     std::vector<Corridor> corridors;
     for (std::size_t g = 0; g + 1 < groups.size(); ++g) corridors.push_back({groups[g].x1, groups[g + 1].x0});
+    const bool continues = !headless && !bare && continues_table(head, groups, corridors);
+    bool row_rest = false;  // read only as a cut row's rest
 
     // The body: lines under the rule, close under each other, inside its
     // extent, in the table's type, crossing no gap between the columns, and
@@ -656,7 +663,10 @@ class Finder {
     // Two header cells over one column of text, the first column empty (its
     // pictures do not print): the rows must show themselves, below.
     const bool one_lined = lined_columns == 1 && empty_first && groups.size() == 2 && !open_corner;
-    if (lined_columns < 2 && !one_lined) return std::nullopt;
+    if (lined_columns < 2 && !one_lined) {
+      if (!continues || lined_columns == 0) return std::nullopt;
+      row_rest = true;
+    }
     // Rows: a cell's wrapped lines stand closer than the rows, which are
     // spaced as the header is from the first row. Without two such pitches
     // every line is a row.
@@ -678,7 +688,14 @@ class Finder {
     }
     // A first column empty all the way down (pictures that do not print):
     // the rows must show themselves apart from their cells' wrapped lines.
-    if (empty_first && !wraps) return std::nullopt;
+    if (empty_first && !wraps) {
+      if (!continues) return std::nullopt;
+      // A cut row's rest: one row, however its lines stand.
+      wraps = true;
+      wrap = first_gap + 1.0f;
+      row_gap = first_gap;
+      row_rest = true;
+    }
     const float row_break = 0.5f * (wrap + first_gap);
     std::vector<std::vector<std::size_t>> rows{{*head_at}};
     // A wrapped header: lines over the header at the cells' own pitch. Rows
@@ -729,7 +746,7 @@ class Finder {
     }
     Table t;
     for (const auto& g : groups) t.columns.push_back(g.x0);
-    std::size_t filled_rows = 0;
+    std::size_t filled_rows = 0, any_filled = 0;
     for (const auto& row : rows) {
       std::vector<std::vector<const TextItem*>> cells(groups.size());
       for (std::size_t l : row) {
@@ -745,22 +762,50 @@ class Finder {
         filled += !texts.back().empty();
       }
       if (&row != &rows.front() && filled >= (one_lined ? 1u : 2u)) ++filled_rows;
+      if (&row != &rows.front() && filled >= 1) ++any_filled;
       t.rows.push_back(lines_[row.front()].y);
       t.cells.push_back(std::move(texts));
     }
     // Without a header the rows alone show the columns: three of them filled.
     // Without a drawn rule the header's columns need three rows filled.
     const std::size_t need = bare ? 3 : headless || empty_first ? 2 : 1;
-    if (filled_rows < need || ((headless || bare) && continues_cell_above(t.cells))) return std::nullopt;
+    if (filled_rows < need && continues && any_filled >= 1 && rows.size() == 2) {
+      row_rest = true;
+    } else if (filled_rows < need || ((headless || bare) && continues_cell_above(t.cells))) {
+      return std::nullopt;
+    }
+    // The rest of a row whose first cell the page before ended; a rest
+    // there too is the first cell's wrapped line, for the text.
+    if (row_rest && (rows.size() != 2 || !t.cells[1][0].empty())) return std::nullopt;
     std::sort(t.item_indices.begin(), t.item_indices.end());
     t.item_indices.erase(std::unique(t.item_indices.begin(), t.item_indices.end()), t.item_indices.end());
     Table made =
         make_table(std::move(t.columns), std::move(t.rows), std::move(t.cells), std::move(t.item_indices));
     made.given_rows = true;
-    return Found{std::move(made), bottom, headless || bare};
+    return Found{std::move(made), bottom, headless || bare, row_rest};
+  }
+
+  // The header named for a table gone on from the page before, alone at
+  // the page's top: no more than a running head's two lines stand over it,
+  // each well apart.
+  bool continues_table(const Line& head, const std::vector<Group>& groups,
+                       const std::vector<Corridor>& corridors) const {
+    if (!continued_ || continued_->size() != groups.size()) return false;
+    std::size_t over = 0;
+    for (const auto& l : lines_) {
+      if (!(l.y > head.y)) continue;
+      if (l.y - head.y < 2.5f * head.size || ++over > 2) return false;
+    }
+    std::vector<std::vector<const TextItem*>> cells(groups.size());
+    for (std::size_t i : head.members) cells[column_of(corridors, items_[i])].push_back(&items_[i]);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (join_cell_text(cells[c]) != (*continued_)[c]) return false;
+    }
+    return true;
   }
 
   const std::vector<TextItem>& items_;
+  const std::vector<std::string>* continued_ = nullptr;
   std::vector<Line> lines_;
   std::vector<Rule> rules_;
   std::vector<Rule> bare_;  // under bold headers
@@ -770,8 +815,9 @@ class Finder {
 }  // namespace
 
 HeaderRuleTables detect_header_rule_tables(const std::vector<TextItem>& items,
-                                           const std::vector<SegmentLine>& lines, std::uint32_t page) {
-  return Finder(items, lines, page).run();
+                                           const std::vector<SegmentLine>& lines, std::uint32_t page,
+                                           const std::vector<std::string>* continued) {
+  return Finder(items, lines, page, false, continued).run();
 }
 
 HeaderRuleTables detect_bold_header_tables(const std::vector<TextItem>& items, std::uint32_t page) {

@@ -7,6 +7,7 @@
 // same way, their columns shown by the rows alone.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tables/detect_lines.h"
@@ -20,10 +21,17 @@ struct HeaderRuleTables {
   // or a bold header and no rule under it).
   std::vector<bool> text_columns;
   std::vector<std::size_t> used_lines;  // indices into the lines passed, ascending
+  // Per table: read only as the rest of a row the page break cut, under the
+  // header `continued` names (see below); no table of its own.
+  std::vector<bool> row_rest;
 };
 
+// `continued`, when given, is the header of the table the page before ends
+// with: repeated word for word at this page's top over its rule, it heads
+// the rest of a row the break cut, however few cells that fills.
 HeaderRuleTables detect_header_rule_tables(const std::vector<TextItem>& items,
-                                           const std::vector<SegmentLine>& lines, std::uint32_t page);
+                                           const std::vector<SegmentLine>& lines, std::uint32_t page,
+                                           const std::vector<std::string>* continued = nullptr);
 
 // Tables set without any rule under a bold header row, their columns
 // starting where its cells do: for a page where no other reader found one.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "pagesift/analyser.h"
 
@@ -299,6 +301,44 @@ std::string pipe(const std::vector<std::string>& rows) {
   return s;
 }
 
+// A row the page break cut goes on under the repeated header, its first
+// cell empty: it joins the row above when each of its cells goes on from
+// one there that ends without a stop.
+TEST(TablePhaseMerge, ARowCutByThePageBreakJoinsTheRowAbove) {
+  const std::string head = "|A|B|C|";
+  struct Case {
+    const char* what;
+    const char* last;   // page 4's last row
+    const char* first;  // page 5's first row
+    const char* want;
+  };
+  const Case cases[] = {
+      {"cells going on", "|size|Card.types,|A long text|", "||size.LARGE|goes on.|",
+       "|size|Card.types, size.LARGE|A long text goes on.|\n"},
+      {"one cell going on", "|size|Card.types,|Done.|", "||size.LARGE||",
+       "|size|Card.types, size.LARGE|Done.|\n"},
+      {"a dotted name cut after its dot", "|size|Card.types.|Done.|", "||LARGE||",
+       "|size|Card.types. LARGE|Done.|\n"},
+      {"a cell above ending a sentence", "|size|Card.types,|Done.|", "||more|and more|",
+       "|size|Card.types,|Done.|\n||more|and more|\n"},
+      {"a cell above ending in a full stop", "|x|\u6240\u6709\u3002|y|", "||\u66f4\u591a||",
+       "|x|\u6240\u6709\u3002|y|\n||\u66f4\u591a||\n"},
+      {"a filled first cell", "|size|Card.types,|A long text|", "|next|size.LARGE|goes on.|",
+       "|size|Card.types,|A long text|\n|next|size.LARGE|goes on.|\n"},
+      {"an empty cell above", "|size||A long text|", "||size.LARGE||",
+       "|size||A long text|\n||size.LARGE||\n"},
+  };
+  for (const auto& c : cases) {
+    PageBlocks t;
+    t[4].push_back({pipe({head, "|1|2|3|", c.last}), 700, 72});
+    t[5].push_back({pipe({head, c.first, "|7|8|9|"}), 700, 72});
+    merge_continued_tables(t, {});
+    ASSERT_EQ(table_pages(t), (std::set<std::uint32_t>{4})) << c.what;
+    EXPECT_EQ(t[4][0].markdown, "|A|B|C|\n|---|---|---|\n|1|2|3|\n" + std::string(c.want) + "|7|8|9|\n")
+        << c.what;
+  }
+}
+
 TEST(TablePhaseMerge, TablesOfConsecutiveTableOnlyPagesJoin) {
   const std::string head = "|A|B|C|";
   PageBlocks t;
@@ -469,6 +509,55 @@ TEST(TablePhaseDocuments, TableRunningOnIntoTheNextPagesFirstColumnIsOneTable) {
       EXPECT_EQ(found[0].size(), 6u) << apart << " " << face;
       EXPECT_EQ(found[1].size(), 6u) << apart << " " << face;
     }
+  }
+}
+
+// A Writer table of short names beside their meanings over three pages:
+// the gap between its columns parts a page whose rows it holds alone into
+// two halves, yet the header repeated over its rule at the page's top
+// reads its rows as the table's, and the rows the breaks cut join the rows
+// they go on from. Another header over the same columns after the break
+// reads no row into the table before. A last row cut in one column goes on
+// under the header repeated, alone, and joins its row too.
+TEST(TablePhaseDocuments, AWriterTableGoesOnOverAPageSetInHalves) {
+  const std::pair<const char*, const char*> faces[] = {
+      {"", "noto_serif"}, {"_dejavu_serif", "dejavu_sans"}, {"_noto_sans", "noto_sans"}};
+  for (const auto& [face, other_face] : faces) {
+    const auto md = convert_fixture("continued/lo_continued" + std::string(face) + ".pdf");
+    const auto found = tables_of(md);
+    ASSERT_GE(found.size(), 1u) << face << "\n" << md;
+    const auto& rows = found[0];
+    // Three pages' rows at least; the last page holds the rest.
+    ASSERT_GE(rows.size(), 45u) << face << "\n" << md;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Setting", "Meaning"})) << face;
+    std::set<std::string> names;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      EXPECT_FALSE(rows[r][0].empty()) << face << " row " << r << ": " << rows[r][1];
+      names.insert(rows[r][0]);
+    }
+    for (const char* name : {"buoyColour", "lockCycle", "fogHorn", "mooringPost", "fenderGap", "rampLoad"})
+      EXPECT_TRUE(names.contains(name)) << face << " " << name << "\n" << md;
+    EXPECT_EQ(md.find("\nbuoyLight"), std::string::npos) << face;
+
+    const auto other = convert_fixture("continued/split_other_head_" + std::string(other_face) + ".pdf");
+    const auto apart = tables_of(other);
+    ASSERT_GE(apart.size(), 1u) << face << "\n" << other;
+    for (const auto& row : apart[0]) {
+      EXPECT_NE(row[0], "Option") << face << "\n" << other;
+      EXPECT_NE(row[0], "lights") << face << "\n" << other;
+      EXPECT_NE(row[1], "Each option below is read once") << face << "\n" << other;
+    }
+    EXPECT_NE(other.find("Option"), std::string::npos) << face;
+
+    // A last row cut in one column only: its rest under the repeated
+    // header, then a heading and the next tables.
+    const auto rest_md = convert_fixture("continued/lo_row_rest" + std::string(face) + ".pdf");
+    const auto rest = tables_of(rest_md);
+    ASSERT_EQ(rest.size(), 3u) << face << "\n" << rest_md;
+    ASSERT_EQ(rest[0].size(), 4u) << face << "\n" << rest_md;
+    EXPECT_EQ(rest[0][3][0], "mode") << face;
+    EXPECT_TRUE(rest[0][3][1].ends_with("TORM ]")) << face << " " << rest[0][3][1];
+    EXPECT_NE(rest_md.find("\n## Gate\n"), std::string::npos) << face;
   }
 }
 

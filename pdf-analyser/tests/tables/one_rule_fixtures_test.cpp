@@ -558,15 +558,14 @@ TEST(OneRuleTables, CentredTablesOfOneRow) {
 // sets it, starts its header's first cell in from the rule like a header
 // over an empty corner: lines ending under the header's cells show there is
 // none, even under the header repeated over a row's rest after a page
-// break. A flush-right paragraph under a ruled line, none of its lines
+// break, which joins the row it goes on from. A flush-right paragraph under a ruled line, none of its lines
 // ending under the first piece, stays text.
 TEST(OneRuleTables, RightSetCellsUnderAHeaderRule) {
   const Rows want = {
       {"Element", "Description"},
       {"address", "Contact details for a person or for the people of a group"},
       {"article", "A piece of content that stands on its own and may be sent out or used again"},
-      {"aside", "Content only loosely tied"},
-      {"", "to the main text, shown as a side bar or a box"},
+      {"aside", "Content only loosely tied to the main text, shown as a side bar or a box"},
       {"footer", "The closing part of a section"},
       {"header", "The opening part of a page, often with its title"},
       {"main", "The main content of the body"}};
