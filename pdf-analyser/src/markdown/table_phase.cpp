@@ -1114,35 +1114,48 @@ bool holds_code_block(const std::vector<TextItem>& items) {
   return false;
 }
 
+// The items with every run in the text's face whose text `takes` and that
+// is `glued` to a run in a code face on its line taken into that run's face;
+// none when no run moved.
+template <class Takes, class Glued>
+std::optional<std::vector<TextItem>> with_runs_in_code_face(const std::vector<TextItem>& items, Takes takes,
+                                                            Glued glued) {
+  const auto mono = [](const TextItem& it) { return it.monospace == 1 || is_monospace_font(it.font); };
+  std::optional<std::vector<TextItem>> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    const auto t = text::trim(it.text);
+    if (t.empty() || mono(it) || !(it.width > 0) || !(it.font_size > 0) || !takes(t)) continue;
+    const auto code = std::find_if(items.begin(), items.end(),
+                                   [&](const TextItem& o) { return mono(o) && o.width > 0 && glued(it, o); });
+    if (code == items.end()) continue;
+    if (!out) out = items;
+    (*out)[i].font = code->font;
+    (*out)[i].monospace = code->monospace;
+  }
+  return out;
+}
+
 // The text's face sets some of code's marks: a right-to-left paragraph's
 // ";" glued to "let", "{ )(" to "function", a check box before an answer in
 // code. The items with every item of marks alone (no letter, no figure)
 // that touches a run in a code face on its line, or stands a word space
 // from it, taken into that face; none when no mark moved.
 std::optional<std::vector<TextItem>> with_glued_marks_in_code_face(const std::vector<TextItem>& items) {
-  const auto mono = [](const TextItem& it) { return it.monospace == 1 || is_monospace_font(it.font); };
-  std::optional<std::vector<TextItem>> out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto& it = items[i];
-    const auto t = text::trim(it.text);
-    if (t.empty() || mono(it) || !(it.width > 0) || !(it.font_size > 0)) continue;
-    bool plain = true;
-    for (char32_t ch : text::code_points(t))
-      plain = plain && !text::is_alpha(ch) && !(ch >= '0' && ch <= '9');
-    if (!plain) continue;
-    // Touching, or a word space apart: a column gap is wider.
+  const auto marks = [](std::string_view t) {
+    for (char32_t ch : text::code_points(t)) {
+      if (text::is_alpha(ch) || (ch >= '0' && ch <= '9')) return false;
+    }
+    return true;
+  };
+  // Touching, or a word space apart: a column gap is wider.
+  const auto near = [](const TextItem& it, const TextItem& o) {
     const float dy = 0.15f * it.font_size, gap = 0.4f * it.font_size;
-    const auto glued = std::find_if(items.begin(), items.end(), [&](const TextItem& o) {
-      if (!mono(o) || !(o.width > 0) || !(std::fabs(o.y - it.y) <= dy)) return false;
-      const float after = o.x - (it.x + it.width), before = it.x - (o.x + o.width);
-      return (after >= -dy && after <= gap) || (before >= -dy && before <= gap);
-    });
-    if (glued == items.end()) continue;
-    if (!out) out = items;
-    (*out)[i].font = glued->font;
-    (*out)[i].monospace = glued->monospace;
-  }
-  return out;
+    if (!(std::fabs(o.y - it.y) <= dy)) return false;
+    const float after = o.x - (it.x + it.width), before = it.x - (o.x + o.width);
+    return (after >= -dy && after <= gap) || (before >= -dy && before <= gap);
+  };
+  return with_runs_in_code_face(items, marks, near);
 }
 
 // Letters a code face lacks (a string or comment in Thai or Chinese) come
@@ -1151,33 +1164,20 @@ std::optional<std::vector<TextItem>> with_glued_marks_in_code_face(const std::ve
 // no run moved. A cell's text stands a padding away from the cell before
 // it, and a paragraph's is larger than its code spans.
 std::optional<std::vector<TextItem>> with_other_scripts_in_code_face(const std::vector<TextItem>& items) {
-  const auto mono = [](const TextItem& it) { return it.monospace == 1 || is_monospace_font(it.font); };
-  std::optional<std::vector<TextItem>> out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto& it = items[i];
-    const auto t = text::trim(it.text);
-    if (t.empty() || mono(it) || !(it.width > 0) || !(it.font_size > 0)) continue;
+  const auto other_script = [](std::string_view t) {
     bool other = false, latin = false;
     for (char32_t ch : text::code_points(t)) {
       if (!text::is_alpha(ch)) continue;
       (ch < 0x80 ? latin : other) = true;
     }
-    if (!other || latin) continue;
-    const float dy = 0.15f * it.font_size;
-    const auto touching = [&](const TextItem& o) {
-      return mono(o) && o.width > 0 && std::fabs(o.y - it.y) <= dy &&
-             std::fabs(o.font_size - it.font_size) <= 0.03f * it.font_size;
-    };
-    const auto glued = std::find_if(items.begin(), items.end(), [&](const TextItem& o) {
-      const float before = it.x - (o.x + o.width);
-      return touching(o) && before >= -dy && before <= dy;
-    });
-    if (glued == items.end()) continue;
-    if (!out) out = items;
-    (*out)[i].font = glued->font;
-    (*out)[i].monospace = glued->monospace;
-  }
-  return out;
+    return other && !latin;
+  };
+  const auto after_code = [](const TextItem& it, const TextItem& o) {
+    const float dy = 0.15f * it.font_size, before = it.x - (o.x + o.width);
+    return std::fabs(o.y - it.y) <= dy && std::fabs(o.font_size - it.font_size) <= 0.03f * it.font_size &&
+           before >= -dy && before <= dy;
+  };
+  return with_runs_in_code_face(items, other_script, after_code);
 }
 
 // The column a run starts in, counted from the table's first edge.
