@@ -144,9 +144,36 @@ bool is_numeric_like(std::string_view text) {
   return digit;
 }
 
+// A figure in digit groups cut where its column ran out ("71,1" over
+// "77,8" over "01" is 71,177,801; "1,538" over ",166"): the line above ends
+// in a group short of three digits or the line under it opens with the
+// comma, and joined the two still read as one grouped figure, each group
+// after the first of three digits but the last. A decimal comma ("3,5" over
+// "2,7") makes no such figure.
+bool cut_grouped_figure(std::string_view above, std::string_view below) {
+  const auto up = trim(above), down = trim(below);
+  const auto comma = up.rfind(',');
+  if (up.empty() || down.empty()) return false;
+  if (!down.starts_with(',') && (comma == std::string_view::npos || up.size() - comma - 1 >= 3)) return false;
+  const std::string joined = std::string(up) + std::string(down);
+  std::size_t start = 0, group = 0;
+  while (true) {
+    const auto end = joined.find(',', start);
+    const auto part = std::string_view(joined).substr(start, end == std::string::npos ? end : end - start);
+    if (!std::all_of(part.begin(), part.end(), is_digit)) return false;
+    const bool last = end == std::string::npos;
+    if (group == 0 ? part.empty() || part.size() > 3 : last ? part.size() > 3 : part.size() != 3)
+      return false;
+    if (last) return true;
+    start = end + 1;
+    ++group;
+  }
+}
+
 bool stacks_figures(const std::vector<std::string>& row, const std::vector<std::string>& above) {
   for (std::size_t i = 1; i < row.size() && i < above.size(); ++i) {
-    if (is_numeric_like(row[i]) && is_numeric_like(above[i])) return true;
+    if (is_numeric_like(row[i]) && is_numeric_like(above[i]) && !cut_grouped_figure(above[i], row[i]))
+      return true;
   }
   return false;
 }

@@ -78,6 +78,10 @@ bool is_digit(char c);
 // row above: a figure does not wrap onto a line of its own, so such a line
 // (a total under the last item) is a row, not a continuation.
 bool stacks_figures(const std::vector<std::string>& row, const std::vector<std::string>& above);
+// A figure in digit groups cut where its column ran out: `above` ends in a
+// group short of three digits or `below` opens with the comma, and the two
+// read as one grouped figure ("71,1" and "77,8", "1,538" and ",166").
+bool cut_grouped_figure(std::string_view above, std::string_view below);
 // A figure, its thousands set apart by spaces ("2 390.90") or not.
 bool is_amount(std::string_view text);
 // A line of a label that ends in a colon and a figure after it: a total

@@ -455,6 +455,13 @@ std::string join_cell_text(const std::vector<const TextItem*>& items) {
           space = false;
         if (t[0] == '-' || t[0] == ')' || t[0] == ']' || t[0] == '}') space = false;
         if (space && heur::pieces_of_one_word(*prev, *it, s, it->text)) space = false;
+        // A figure cut where its column ran out goes on on the next line.
+        if (space && it->y < prev->y - 0.5f * prev->font_size) {
+          const auto word = s.find_last_of(' ');
+          if (heur::cut_grouped_figure(std::string_view(s).substr(word == std::string::npos ? 0 : word + 1),
+                                       t))
+            space = false;
+        }
       } else {
         space = false;
       }

@@ -2106,6 +2106,25 @@ TEST(StructureFixtures, WriterCentredTableOfEmojiMarks) {
   }
 }
 
+// A benchmark table of ten columns squeezed into Writer's page: each
+// figure is cut inside its digits over two or three lines, which go on in
+// the figure's row.
+TEST(StructureFixtures, WriterFiguresCutWhereTheirColumnsRanOut) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern"}) {
+    const std::string name = fmt::format("prints/benchmarks.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = s.tables[0];
+    ASSERT_EQ(t.size(), 5u) << name << "\n" << md;
+    ASSERT_EQ(t[1].size(), 10u) << name;
+    EXPECT_EQ(t[1][1], "71,177,801") << name;
+    EXPECT_EQ(t[3][3], "1,538,166") << name;
+    EXPECT_EQ(t[4][9], "1,031,683") << name;
+    EXPECT_NE(md.find("\nThe figures were taken on one machine"), std::string::npos) << name << "\n" << md;
+  }
+}
+
 // Listings painted after the page's text whose every line opens with
 // spaces start their text that many cells in from the lines around them:
 // each still reads under the line that leads into it.

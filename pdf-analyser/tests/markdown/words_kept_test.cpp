@@ -335,6 +335,21 @@ const std::map<std::string, Allowed>& allowed_losses() {
         "glyphs drawn overlapping (6-point glyphs 3 points apart) make a run of each pair; the row's "
         "Markdown joins the runs without spaces, as Japanese text is written, so each run is inside a longer "
         "word"}},
+      {"tests/data/prints/benchmarks.libreoffice-latinmodern.pdf",
+       {"07 17 27 30 31 39 47 6 8 85 86 94 96",
+        "the print cuts each figure inside its digits over two or three lines of its cell: the Markdown "
+        "joins "
+        "the pieces back into the figure (\"71,177,801\")"}},
+      {"tests/data/prints/benchmarks.libreoffice-serif.pdf",
+       {"01 03 12 14 22 25 34 39 46 5 58 68 70 72 77 78 8 82 9 91",
+        "the print cuts each figure inside its digits over two or three lines of its cell: the Markdown "
+        "joins "
+        "the pieces back into the figure (\"71,177,801\")"}},
+      {"tests/data/prints/benchmarks.libreoffice.pdf",
+       {"01 03 12 14 22 25 34 39 46 5 58 68 70 72 77 78 8 82 9 91",
+        "the print cuts each figure inside its digits over two or three lines of its cell: the Markdown "
+        "joins "
+        "the pieces back into the figure (\"71,177,801\")"}},
       {"tests/data/prints/overrun.chromium-2col-dejavu.pdf",
        {"a l owinside",
         "the print sets the word a listing's long line runs on over as runs of a few glyphs each: the "

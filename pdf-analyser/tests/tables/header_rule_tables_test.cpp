@@ -57,7 +57,7 @@ void expect_cases(const Case (&cases)[N]) {
     for (const auto& row : c.want)
       for (const auto& cell : row)
         claimed += cell.empty() ? 0 : std::count(cell.begin(), cell.end(), ' ') + 1;
-    EXPECT_EQ(found.tables[0].item_indices.size(), claimed) << c.name;
+    EXPECT_EQ(found.tables[0].item_indices.size(), claimed + c.cut_words) << c.name;
   }
 }
 
@@ -244,6 +244,26 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
          p.items.push_back(item("3", 200, 632, 0, 12));
        },
        {{"Key", "Value"}, {"alpha continued", "12"}, {"beta", "7"}, {"", "3"}}},
+      // Writer breaks a figure too wide for its column inside its digits.
+      {"a figure cut where its column ran out goes on in its row",
+       [](Page& p) {
+         p.items[3].text = "71,1";
+         p.items.push_back(item("77,8", 200, 666, 0, 12));
+         p.items.push_back(item("01", 200, 652, 0, 12));
+         for (std::size_t i : {4, 5}) p.items[i].y = 632;
+         p.items[5].text = "2,14";
+         p.items.push_back(item("9,46", 200, 618, 0, 12));
+         p.items.push_back(item("7", 200, 604, 0, 12));
+       },
+       {{"Key", "Value"}, {"alpha", "71,177,801"}, {"beta", "2,149,467"}},
+       4},
+      {"decimal commas under each other are rows",
+       [](Page& p) {
+         p.items[3].text = "3,5";
+         p.items.push_back(item("2,7", 200, 666, 0, 12));
+         for (std::size_t i : {4, 5}) p.items[i].y = 646;
+       },
+       {{"Key", "Value"}, {"alpha", "3,5"}, {"", "2,7"}, {"beta", "two"}}},
       {"a word under a figure is its wrapped line",
        [](Page& p) {
          p.items[3].text = "12";

@@ -94,7 +94,7 @@ pre code{display:block}
 WEASY_FACES = {"serif": '"Noto Serif",serif', "dejavu": '"DejaVu Sans",sans-serif'}
 # Sources printed by LibreOffice alone, in a third face as well
 # (NAME.libreoffice-latinmodern.pdf, in Latin Modern Roman).
-LIBREOFFICE_SOURCES = {"history", "struck", "listtable", "icontable", "oneliners", "featuretable", "codebullets", "modes"}
+LIBREOFFICE_SOURCES = {"history", "struck", "listtable", "icontable", "oneliners", "featuretable", "codebullets", "modes", "benchmarks"}
 # Sources printed by LibreOffice alone with numbered headings (pandoc's
 # --number-sections), in its default face, DejaVu Serif and Latin Modern
 # Roman: NAME.libreoffice-report{,-serif,-latinmodern}.pdf.
