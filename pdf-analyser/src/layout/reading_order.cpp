@@ -759,6 +759,21 @@ std::optional<std::pair<float, float>> two_column_gutter(const std::vector<TextI
       if (settled) {
         if (kMaxOverflowShare * static_cast<float>(left_rows.size()) < static_cast<float>(over))
           return std::nullopt;
+        // The evidence: a line runs on over the gutter only where it could
+        // not break, its text from the word across the column's edge on
+        // holding no space. A page in one column whose listing lines span
+        // it breaks nowhere there either, but sets more words after.
+        for (std::size_t k = 0; k < inked.size(); ++k) {
+          if (!runs[k] || !overflows_into(*inked[k], gap.first)) continue;
+          const auto cs = text::chars_of(text::trim(inked[k]->text));
+          if (cs.empty() || !(inked[k]->width > 0)) return std::nullopt;
+          const float advance = inked[k]->width / static_cast<float>(cs.size());
+          auto at = static_cast<std::size_t>(
+              std::clamp((gap.first - inked[k]->x) / advance, 0.0f, static_cast<float>(cs.size() - 1)));
+          while (at > 0 && cs[at - 1] != ' ') --at;  // the crossing word's start
+          if (std::find(cs.begin() + static_cast<std::ptrdiff_t>(at), cs.end(), U' ') != cs.end())
+            return std::nullopt;
+        }
         inked = std::move(kept);
       }
       best = again;

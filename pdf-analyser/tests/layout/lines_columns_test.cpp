@@ -640,16 +640,25 @@ TEST(ReadingOrder, ListingLinesOverTheGutterStayInTheirColumn) {
     bool listing;           // those rows are set in a monospace face
     float right_drop;       // the right column's baselines below the left's
     bool columns;
+    bool words_after = false;  // the rows go on in words past the gutter: they could have broken
   };
   for (const Case& c : std::vector<Case>{{"one listing line", {8}, true, 7, true},
                                          {"two listing lines", {3, 12}, true, 7, true},
                                          {"a proportional line", {8}, false, 7, false},
                                          {"six of twenty", {1, 4, 7, 10, 13, 16}, true, 7, false},
-                                         {"level rows", {8}, true, 0, false}}) {
+                                         {"level rows", {8}, true, 0, false},
+                                         {"a line with words after the edge", {8}, true, 7, false, true}}) {
+    // A line runs on over the gutter where a word too long to break (a
+    // URL) will not fit its column.
+    const auto left_text = [&](int r, bool over) {
+      if (!over) return "left " + std::to_string(r);
+      return c.words_after ? "left " + std::to_string(r) + " = more + words + here"
+                           : "https://cdn.example.net/npm/left-" + std::to_string(r) + "/dist/index.min.js";
+    };
     std::vector<TextItem> items;
     for (int r = 0; r < 20; ++r) {
       const bool over = std::find(c.over.begin(), c.over.end(), r) != c.over.end();
-      TextItem left = item("left " + std::to_string(r), 72, 700.0f - 14.0f * r, 1, 10, over ? 300 : 200);
+      TextItem left = item(left_text(r, over), 72, 700.0f - 14.0f * r, 1, 10, over ? 300 : 200);
       if (over) left.monospace = c.listing ? 1 : 0;
       items.push_back(left);
       if (over && c.listing) {
@@ -663,7 +672,7 @@ TEST(ReadingOrder, ListingLinesOverTheGutterStayInTheirColumn) {
     std::vector<std::string> down;
     for (int r = 0; r < 20; ++r) {
       const bool over = std::find(c.over.begin(), c.over.end(), r) != c.over.end();
-      down.push_back("left " + std::to_string(r) + (over && c.listing ? "|';" : ""));
+      down.push_back(left_text(r, over) + (over && c.listing ? "|';" : ""));
     }
     for (int r = 0; r < 20; ++r) down.push_back("right " + std::to_string(r));
     EXPECT_EQ(t == down, c.columns) << c.what << ": " << ::testing::PrintToString(t);

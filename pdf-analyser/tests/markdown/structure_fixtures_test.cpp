@@ -2125,6 +2125,15 @@ TEST(StructureFixtures, WriterFiguresCutWhereTheirColumnsRanOut) {
   }
 }
 
+// A page of a Writer print in one column whose listing lines run past its
+// middle, beside nothing: no two-column page whose lines run over its
+// gutter, so each listing line stays whole.
+TEST(StructureFixtures, WriterListingLinesAcrossAOneColumnPageStayWhole) {
+  const std::string md = convert_print("samples/config_listings_libreoffice_p85.pdf");
+  EXPECT_NE(md.find("type ExternalIntegrationKind = \"intercom\" | \"crispChat\";"), std::string::npos) << md;
+  EXPECT_NE(md.find("type Headers = Record<string, string>;"), std::string::npos) << md;
+}
+
 // Listings painted after the page's text whose every line opens with
 // spaces start their text that many cells in from the lines around them:
 // each still reads under the line that leads into it.
