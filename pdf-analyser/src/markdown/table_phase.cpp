@@ -2420,9 +2420,14 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     const bool underline_rules = thin_rules && !draws_column_rules(rules);
     // Tables ruled only under their header rows come first: read as a
     // grid, their rules join neighbouring tables into one.
+    // A row's rest goes on from a table that runs to the foot of the page
+    // before: no more lines under it there than a page's foot holds.
     const auto before = in.page > 0 ? out.bottom.find(in.page - 1) : out.bottom.end();
+    const auto under = in.page > 0 ? out.lines_under_bottom.find(in.page - 1) : out.lines_under_bottom.end();
+    const bool at_foot = under == out.lines_under_bottom.end() || under->second <= 2;
     const auto headed = tables::detect_header_rule_tables(
-        st.items, rules, in.page, before != out.bottom.end() ? &before->second.first_row : nullptr);
+        st.items, rules, in.page,
+        before != out.bottom.end() && at_foot ? &before->second.first_row : nullptr);
     for (std::size_t k = 0; k < headed.tables.size(); ++k) {
       // A cut row's rest under the header repeated: for the join with the
       // table it goes on from, past the tests a table of its own answers to.
@@ -2638,6 +2643,16 @@ void detect_page_tables(const PageTableInput& in, TableCollection& out) {
   drawn_rule_fallback(in, out);
   continued_header_rule_table(in, out);
   merged_band_retry(in, out);
+  if (const auto low = out.bottom.find(in.page); low != out.bottom.end()) {
+    std::set<long> lines;
+    for (const auto i : in.group) {
+      const auto& it = (*in.texts)[i];
+      if (out.consumed.contains(i)) continue;  // a table's, its last row's wrapped lines among them
+      if (it.y < low->second.y - 0.5f * it.font_size && !text::trim(it.text).empty())
+        lines.insert(std::lround(it.y / std::max(0.5f * it.font_size, 1.0f)));
+    }
+    out.lines_under_bottom[in.page] = lines.size();
+  }
 }
 
 namespace {

@@ -71,6 +71,8 @@ struct TableCollection {
   std::map<std::uint32_t, TopTable> top;
   // Each page's lowest table, with its lowest row's height as `y`.
   std::map<std::uint32_t, TopTable> bottom;
+  // The lines of each page's text under its lowest table.
+  std::map<std::uint32_t, std::size_t> lines_under_bottom;
 };
 
 // One band of a page: positions into the page's group, and its shapes.

@@ -272,6 +272,44 @@ TEST(TablePhasePage, TheWriterPlacesATableBetweenTheTextAroundIt) {
   EXPECT_EQ(md.find("r3c3"), md.rfind("r3c3")) << md;
 }
 
+// A row cut by the page break goes on under the header repeated at the next
+// page's top, when the table ran to the page's foot; under a table with lines
+// of text below it the same lines are no row's rest.
+TEST(TablePhasePage, ARowsRestGoesOnOnlyFromATableAtThePagesFoot) {
+  for (const bool text_below : {false, true}) {
+    std::vector<TextItem> items{item("The gates and their settings.", 72, 760)};
+    std::vector<LineSegment> lines;
+    const auto header = [&](float y, std::uint32_t page) {
+      items.push_back(item("Setting", 72, y, page));
+      items.push_back(item("Kind", 200, y, page));
+      items.push_back(item("Description", 300, y, page));
+      lines.push_back({70, y - 5, 520, y - 5, page});
+    };
+    header(700, 1);
+    const char* rows[3][3] = {{"alpha", "flag", "Turns the gate on."},
+                              {"beta", "count", "How many gates stand."},
+                              {"gamma", "text", "The name the gate"}};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c)
+        items.push_back(item(rows[r][c], c == 0 ? 72.0f : c == 1 ? 200.0f : 300.0f, 680.0f - 20.0f * r));
+    }
+    if (text_below) {
+      for (int l = 0; l < 3; ++l)
+        items.push_back(
+            item("Lines of a paragraph under the table, set across the page.", 72, 600.0f - 14.0f * l));
+    }
+    header(760, 2);
+    items.push_back(item("shows on its sign.", 300, 740, 2));
+    items.push_back(item("The gates open at dawn and close at dusk every day.", 72, 700, 2));
+    const std::string md = convert_to_markdown(items, MarkdownOptions{}, {}, lines, MarkdownContext{});
+    const bool joined = md.find("|The name the gate shows on its sign.|") != std::string::npos;
+    EXPECT_EQ(joined, !text_below) << md;
+    // Not a table of its own either: the page's text.
+    EXPECT_EQ(tables_of(md).size(), 1u) << md;
+    EXPECT_NE(md.find("shows on its sign."), std::string::npos) << md;
+  }
+}
+
 TEST(TablePhasePage, ConsumedItemsLeaveTheTextWithTheirFlags) {
   std::vector<TextItem> texts{item("a", 0, 0), item("b", 0, 0), item("c", 0, 0), item("d", 0, 0)};
   std::vector<std::uint8_t> flags{0, 1, 0, 1};
