@@ -42,6 +42,18 @@ TEST(Postprocess, Rewrites) {
       {"Page 4 Annual Report", ""},
       {"See https://example.org/a.", "See [https://example.org/a](https://example.org/a).\n"},
       {"[x](https://example.org)", "[x](https://example.org)\n"},
+      // An address cut where its line broke reads as one link again; two
+      // links to one target whose texts are not its address stay two.
+      {"see [https://example.org/docs/mast](https://example.org/docs/master/a.md) "
+       "[er/a.md](https://example.org/docs/master/a.md)",
+       "see [https://example.org/docs/master/a.md](https://example.org/docs/master/a.md)\n"},
+      {"[https://ex.org/a\\_b/](https://ex.org/a_b/c-d) [c-](https://ex.org/a_b/c-d) "
+       "[d](https://ex.org/a_b/c-d)",
+       "[https://ex.org/a\\_b/c-d](https://ex.org/a_b/c-d)\n"},
+      {"[the docs](https://ex.org/d) [here](https://ex.org/d)",
+       "[the docs](https://ex.org/d) [here](https://ex.org/d)\n"},
+      {"[https://ex.org/a](https://ex.org/a) [b](https://ex.org/b)",
+       "[https://ex.org/a](https://ex.org/a) [b](https://ex.org/b)\n"},
       {"[ text ]", "[ text]\n"},
       {"word , next 3 .5", "word, next 3 .5\n"},
       {"a\n\n\n\nb", "a\n\nb\n"},
