@@ -1555,6 +1555,7 @@ struct LineWriter {
   std::string held;            // the float, written after the joined paragraph
   std::size_t held_from = 0;   // where the joined paragraph goes on
   std::size_t code_last = 0;   // the open code block's last line
+  std::size_t code_first = 0;  // and its first
   bool after_label = false;    // the last line labels an answer box
   std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
 
@@ -2521,11 +2522,30 @@ struct LineWriter {
     }
   }
 
+  // A line wholly in the code face, its opening dash typed in that face.
+  bool dash_in_code_face(std::size_t li) const {
+    const TextLine& line = lines[li];
+    const std::string_view start = text::trim_start(plains[li]);
+    const std::string_view typed = text::trim_start(line.items.front().text);
+    return (start.starts_with("- ") || start.starts_with("* ")) && !line.items.front().drawn_mark &&
+           (typed.starts_with('-') || typed.starts_with('*')) &&
+           std::all_of(line.items.begin(), line.items.end(), [](const TextItem& it) {
+             return text::trim(it.text).empty() || is_monospace_font(it.font);
+           });
+  }
+
   // A code line that reads as an item only by its text: its enumerator
   // stands before no space, or its typed dash in the code face stands
   // between code lines, the open block's last a line or a blank line above
   // it (an item in the code face has its text go on in the text face; a
   // bullet glyph or a drawn mark may be a list's, in its text's face).
+  // A block may hold only such lines ("- npm install" / "- npm test"): one
+  // wholly in the code face at its column's edge, where a block stands and
+  // a list is set in from, opens a block over a code line a listing's pitch
+  // below; one a pitch under the block's last line, in line with it, goes
+  // on in a block whose first or last line is such a line. A single one
+  // under other code may be an item, and one right of an open item's
+  // marker its wrapped code span.
   bool code_line_not_item(std::size_t li) const {
     // A page all in a typewriter face says nothing of code by its face.
     if (!code_line || !some_prose) return false;
@@ -2535,10 +2555,23 @@ struct LineWriter {
     const TextLine& line = lines[li];
     const std::string_view start = text::trim_start(plains[li]);
     const bool typed_dash = start.starts_with("- ") || start.starts_with("* ");
-    return code_open && !code.empty() && code_last + 1 == li && lines[code_last].page == line.page &&
-           gap > 0 && gap <= 3.0f * largest_size(line) && is_monospace_font(line.items.front().font) &&
-           !line.items.front().drawn_mark && typed_dash && li + 1 < lines.size() &&
-           lines[li + 1].page == line.page && is_code_line(lines[li + 1].items);
+    if (!typed_dash || line.items.front().drawn_mark || !is_monospace_font(line.items.front().font))
+      return false;
+    const float size = largest_size(line);
+    const bool whole = dash_in_code_face(li) && !in_item;
+    const bool under_block =
+        code_open && !code.empty() && code_last + 1 == li && lines[code_last].page == line.page && gap > 0;
+    // Under such a line a link in the code face goes on in its block.
+    const bool code_below =
+        li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items, whole);
+    if (under_block && gap <= 3.0f * size && code_below) return true;
+    if (!whole) return false;
+    if (under_block)
+      return gap <= 1.8f * size && (dash_in_code_face(code_last) || dash_in_code_face(code_first)) &&
+             std::fabs(lines[code_last].items.front().x - line.items.front().x) <= 1.0f;
+    const float below = code_below ? line.y - lines[li + 1].y : 0.0f;
+    return !code_open && below > 0 && below <= 1.8f * size && li < column_edges.size() &&
+           line.items.front().x - column_edges[li] <= 0.5f * size;
   }
 
   // A list item, by its structure role or its marker, or a line that goes
@@ -2694,6 +2727,7 @@ struct LineWriter {
       // step right of the block's first line in character widths.
       if (code.empty()) {
         code_x0 = x;
+        code_first = li;
         code_spread_font.clear();
         const std::optional<float> right = rtl_pages.contains(line.page) && !rtl_code.cut[li]
                                                ? block_set_from_right(lines, li)

@@ -169,6 +169,28 @@ TEST(CodeBlocks, FenceLinesHoldOnlyTheFence) {
   EXPECT_NE(md.find("int x = 1;\nint y = 2;\n```"), std::string::npos) << md;
 }
 
+// Lines wholly in the code face that each open with a typed dash, at a
+// listing's pitch: at the column's edge, where a block stands, they are one
+// block; set in from it as a list is (a slide's list of names in a code
+// face) they stay items.
+TEST(CodeBlocks, DashLinesInTheCodeFaceAreABlockAtTheColumnEdge) {
+  for (const auto& [x, block] : {std::pair{72.0f, true}, {99.0f, false}}) {
+    MarkdownOptions options;
+    options.body_font_size = 10;
+    std::vector<TextLine> lines = {line("Run these steps first:", 72, 700), line("- npm install", x, 680),
+                                   line("- npm test", x, 666), line("- npm run build", x, 652),
+                                   line("Then open the page.", 72, 620)};
+    for (std::size_t k = 1; k < 4; ++k) lines[k].items[0].font = "DejaVuSansMono";
+    ConvertInput in;
+    in.options = &options;
+    const std::string md = convert_lines_to_markdown(lines, in);
+    EXPECT_EQ(md.find("```\n- npm install\n- npm test\n- npm run build\n```") != std::string::npos, block)
+        << x << "\n"
+        << md;
+    EXPECT_EQ(md.find("```") == std::string::npos, !block) << x << "\n" << md;
+  }
+}
+
 // A code block that goes on at the top of the next column keeps its
 // indentation there: its lines stand at the block's edge moved by as far
 // as that column's text stands right of the first one's.

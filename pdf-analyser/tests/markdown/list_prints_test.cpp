@@ -75,7 +75,8 @@ TEST(ListPrints, ItemsReadAsOneMarkdownItemEach) {
 // box is an item's marker that keeps its state, an item whose text is code
 // stays an item, and a line that wraps under the box goes on in the item.
 // Numbered headings, a paragraph opening with a figure, a bullet glyph in
-// prose and a listing under an item stay what they are.
+// prose, a listing whose lines open with "- " and a listing under an item
+// stay what they are.
 TEST(ListPrints, TaskListsPrintedByABrowser) {
   const std::vector<std::string> lines = {
       "- \u2612 Update the changelog with every change merged since the last release, and thank the people "
@@ -103,6 +104,12 @@ TEST(ListPrints, TaskListsPrintedByABrowser) {
     for (const auto& l : lines) EXPECT_TRUE(has_line(md, l)) << name << ": " << l << "\n" << md;
     for (const auto& l : starts)
       EXPECT_NE(md.find("\n" + l), std::string::npos) << name << ": " << l << "\n" << md;
+    // The listing whose first lines open with "- " stays whole.
+    EXPECT_NE(md.find("```\n- this line of the listing reads like an item\n- and so does this one, yet both "
+                      "are code\nnpm publish --tag next\n```"),
+              std::string::npos)
+        << name << "\n"
+        << md;
     for (const char* a : {"- 2 reviewers", "release tar czf", "```\nimport", "- npm publish --tag next"})
       EXPECT_EQ(md.find(a), std::string::npos) << name << ": " << a << "\n" << md;
   }

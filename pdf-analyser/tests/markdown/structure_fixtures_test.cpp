@@ -935,6 +935,33 @@ TEST(StructureFixtures, PrintedCodeLinesThatReadAsItemsStayCode) {
   }
 }
 
+// Listings made only of "- " lines (steps written out in a block), one
+// with links in the code face and a blank line among them, and one of
+// "* " lines right after a list: each stays one block. A list whose items
+// are inline code (the print gives inline code no background) and a list
+// right after a one-line block stay items.
+TEST(StructureFixtures, PrintedBlocksOfDashLinesStayCode) {
+  const std::vector<std::string> code = {
+      "- npm install\n- npm run storybook\n",
+      "- Increase the version in package.json\n- Push to the main branch, and the actions publish and "
+      "deploy it\n- Announce it\n",
+      "- Here you can preview all the icons\nhttps://example.org/icons/demo/\n- "
+      "Usage\nhttps://example.org/icons/usage\n",
+      "npm ci\n", "* git tag v1.2.0\n* git push --tags\n"};
+  const std::vector<std::pair<int, std::string>> items = {{0, "npm install"},  {0, "npm run storybook"},
+                                                          {0, "npm test"},     {0, "npm run build"},
+                                                          {0, "npm run lint"}, {0, "tag the release"}};
+  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-dejavu", "weasyprint-serif",
+                            "weasyprint-dejavu", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/dashsteps.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.code, code) << name << "\n" << md;
+    EXPECT_EQ(s.items, items) << name << "\n" << md;
+    EXPECT_TRUE(has(s.paragraphs, "Then close the milestone.")) << name << "\n" << md;
+  }
+}
+
 // A document set wholly in a typewriter face wraps its own lines: its
 // quoted passages, indented by a step off their lines' cell grid, keep
 // their lines (a print style's hanging indent sets code apart from prose
