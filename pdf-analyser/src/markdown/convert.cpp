@@ -2704,14 +2704,25 @@ struct LineWriter {
       const auto in_code_face = [](const TextItem& it) {
         return it.monospace == 1 || is_monospace_font(it.font);
       };
+      // Emphasis that closes at the hyphen and opens again on the rest
+      // ("vue-**" / "**router") is one run of the word.
+      const std::string_view tail = text::trim_end(out);
+      std::size_t marks = 0;
+      while (marks < tail.size() &&
+             std::string_view("*_~").find(tail[tail.size() - 1 - marks]) != std::string::npos)
+        ++marks;
+      const std::string_view rest = text::trim_start(display);
+      const bool reopened =
+          marks == 0 || (rest.size() > marks && rest.starts_with(tail.substr(tail.size() - marks)) &&
+                         std::string_view(" *_~").find(rest[marks]) == std::string::npos);
       const bool code_hyphen_wrap = li > 0 && !lines[li - 1].items.empty() && !line.items.empty() &&
                                     in_code_face(lines[li - 1].items.back()) &&
                                     in_code_face(line.items.front()) &&
                                     text::trim_end(lines[li - 1].items.back().text).ends_with('-') &&
-                                    text::trim_end(out).ends_with('-');
+                                    reopened && tail.substr(0, tail.size() - marks).ends_with('-');
       if (code_hyphen_wrap) {
-        while (out.ends_with(' ')) out.pop_back();
-        out += text::trim_start(display);
+        out.resize(tail.size() - marks);
+        out += rest.substr(marks);
       } else {
         out += join_space(display) + display;
       }
