@@ -2203,19 +2203,19 @@ struct LineWriter {
     };
     // An item whose text is mostly code spans reads as code on its own
     // line and on each line its rest wraps onto; what follows such a rest
-    // may be its next rest or the list's next item, a line's pitch below
-    // as the rest stands below its line (a listing is set apart from the
-    // item after it as well).
+    // may be its next rest or the list's next item. That item stands a
+    // line's pitch below, as the rest stands below its line: a listing
+    // set in the item is set apart from the item after it as well.
     const bool sibling = opens_sibling_item(li + 1);
     const bool sibling_close = sibling && line.y - lines[li + 1].y <= gap + 0.4f * largest_size(line);
     const bool item_rest = list_open && item_marker_x && !code_open && list_x_known && list_x - 5 <= x &&
                            x <= list_x + 50 && gap > 0 && gap <= 1.8f * largest_size(line) && li > 0 &&
                            !starts_with_bullet(plains[li]);
-    const bool after_code =
-        item_line && (li - 1 == *item_line || li - 1 == item_rest_last) && wrapped_code_rest(li);
+    const bool after_code = item_line && (li - 1 == *item_line || li - 1 == item_rest_last) &&
+                            wrapped_code_rest(li) && (!sibling || sibling_close);
     const bool wraps_item =
         item_rest && ((broke_before_next(li - 1) && !is_code_line(lines[li - 1].items)) || after_code) &&
-        (!code_follows() || sibling_close || wrapped_code_rest(li + 1)) && (!sibling || sibling_close);
+        (!code_follows() || sibling_close || wrapped_code_rest(li + 1));
     if (wraps_item) item_rest_last = li;
     code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
                 (!heading_role && !outline_heading && sw.detect_code && !wraps_item &&
