@@ -24,6 +24,7 @@ namespace {
 
 constexpr float kTop = std::numeric_limits<float>::max();
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Words of running text: a script written without spaces counts each of
 // its characters as a word, so a Chinese sentence is as long as it reads.
@@ -1526,11 +1527,14 @@ struct LineWriter {
   std::string code_spread_font;  // of the open code block
   bool code_open = false, paragraph_open = false, bold_paragraph = false, last_dot = false, list_open = false;
   bool list_x_known = false;
-  float list_x = 0, list_size = 0;     // the open item's indent and largest font size
-  std::optional<float> item_marker_x;  // the marker's x of the open list's last Markdown item
-  float list_reach = 0;                // the open item's right end, and whether it reads right to left
+  float list_x = 0, list_size = 0;       // the open item's indent and largest font size
+  std::optional<float> item_marker_x;    // the marker's x of the open list's last Markdown item
+  std::optional<std::size_t> item_line;  // the line that opened that item
+  float list_reach = 0;                  // the open item's right end, and whether it reads right to left
   bool list_rtl = false;
   bool form_item = false;  // the open item is a check box's or a radio's
+  // The last line read as the rest of the open item's code text.
+  std::size_t item_rest_last = std::numeric_limits<std::size_t>::max();
   std::uint32_t current_page = 0;
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
   bool code_from_right = false;  // the open block is laid out from the right
@@ -1787,15 +1791,14 @@ struct LineWriter {
     for (const auto& it : lines[i].items) left = std::min(left, it.x);
     return widest > 0 && line_reach(lines[i]) - left >= 0.7f * widest;
   }
-  // Line i + 1 opens with a word that did not fit at the end of line i: the
-  // right edge of the running lines that line i's text lies within is
-  // short of the word's width after a space.
-  bool broke_before_next(std::size_t i) const {
+  // How far the right edge of the running lines that line i's text lies
+  // within stands past its end (NaN where no such line is known).
+  float room_after(std::size_t i) const {
     if (i + 1 >= lines.size() || lines[i].page != lines[i + 1].page || lines[i].items.empty() ||
         lines[i + 1].items.empty())
-      return false;
+      return kNaN;
     const auto page = running.find(lines[i].page);
-    if (page == running.end()) return false;
+    if (page == running.end()) return kNaN;
     float left = kInf;
     for (const auto& it : lines[i].items) left = std::min(left, it.x);
     const float reach = line_reach(lines[i]);
@@ -1803,14 +1806,83 @@ struct LineWriter {
     for (const auto& [a, b] : page->second) {
       if (a <= left + 1 && b >= reach - 1 && b > edge) edge = b;
     }
-    if (!std::isfinite(edge)) return false;
+    return std::isfinite(edge) ? edge - reach : kNaN;
+  }
+  // Line i + 1 opens with a word that did not fit at the end of line i: the
+  // room left there is short of the word's width after a space.
+  bool broke_before_next(std::size_t i) const {
+    const float room = room_after(i);
+    if (std::isnan(room)) return false;
     const TextItem& next = lines[i + 1].items.front();
     const std::string_view t = text::trim(next.text);
     const std::size_t chars = text::char_count(t);
     if (chars == 0 || !(next.width > 0)) return false;
     const std::size_t word = text::char_count(t.substr(0, t.find(' ')));
     const float word_width = next.width * static_cast<float>(word) / static_cast<float>(chars);
-    return reach + 0.25f * next.font_size + word_width > edge;
+    return 0.25f * next.font_size + word_width > room;
+  }
+  // The same where line i + 1 opens in a code face: the space is one of
+  // its cells, and no break follows an opening bracket, however many
+  // spaces stand after it ("{ or }").
+  bool code_broke_before_next(std::size_t i) const {
+    const float room = room_after(i);
+    if (std::isnan(room)) return false;
+    const TextItem& next = lines[i + 1].items.front();
+    const std::vector<char32_t> cs = text::chars_of(text::trim(next.text));
+    if (cs.empty() || !(next.width > 0)) return false;
+    const float cell = next.width / static_cast<float>(text::char_count(next.text));
+    std::size_t word = 0;
+    for (bool open = false; word < cs.size() && (cs[word] != U' ' || open); ++word)
+      open = cs[word] == U'(' || cs[word] == U'[' || cs[word] == U'{' || (open && cs[word] == U' ');
+    return cell * static_cast<float>(word + 1) > room;
+  }
+  // Where an item line's text starts after a marker in a run of its own
+  // in a text face (or drawn): the list's marker, not a listing line's
+  // typed one.
+  static std::optional<float> text_after_marker(const TextLine& l) {
+    if (l.items.size() < 2) return std::nullopt;
+    const TextItem& m = l.items.front();
+    const std::string_view t = text::trim(m.text);
+    if (t.empty() || text::char_count(t) > 4 || !std::isfinite(l.items[1].x) ||
+        (!m.drawn_mark && (m.monospace == kSpacedToPitch || is_monospace_font(m.font))) ||
+        !is_list_item(std::string(t) + " x"))
+      return std::nullopt;
+    return l.items[1].x;
+  }
+  // Line k is the rest of the open item's text that the print wrapped in
+  // its code: it stands at the item's text indent a line's pitch under a
+  // line of code, or one that ended in the code face, that broke before
+  // its first word. A listing in the item is set off the text's edge by
+  // its padding or below it by its margin.
+  bool wrapped_code_rest(std::size_t k) const {
+    if (!item_line || k == 0 || k >= lines.size() || lines[k].page != lines[k - 1].page ||
+        lines[k].items.empty() || lines[k - 1].items.empty())
+      return false;
+    const std::optional<float> tx = text_after_marker(lines[*item_line]);
+    const TextItem& last = lines[k - 1].items.back();
+    const TextItem& first = lines[k].items.front();
+    const auto in_code_face = [](const TextItem& it) {
+      return it.monospace == kSpacedToPitch || is_monospace_font(it.font);
+    };
+    const float size = largest_size(lines[k]), drop = lines[k - 1].y - lines[k].y;
+    return tx && std::fabs(first.x - *tx) <= 0.1f * size && drop > 0 && drop <= 1.8f * size &&
+           (in_code_face(last) || is_code_line(lines[k - 1].items)) &&
+           (in_code_face(first) ? code_broke_before_next(k - 1) : broke_before_next(k - 1)) &&
+           !starts_with_bullet(plains[k]);
+  }
+  // Line k opens the open item's next sibling: its marker stands where the
+  // item's does, in a text face of its size and weight (a numbered
+  // heading's is larger or bold), and its text at the item's text indent.
+  bool opens_sibling_item(std::size_t k) const {
+    if (!item_line || !item_marker_x || k >= lines.size() || lines[k].items.empty() ||
+        lines[k].page != lines[k - 1].page)
+      return false;
+    const std::optional<float> own = text_after_marker(lines[*item_line]), tx = text_after_marker(lines[k]);
+    const TextItem &mark = lines[k].items.front(), &own_mark = lines[*item_line].items.front();
+    return own && tx && std::fabs(*tx - *own) <= 0.1f * largest_size(lines[k]) &&
+           std::fabs(mark.x - *item_marker_x) <= 0.6f * body &&
+           std::fabs(mark.font_size - own_mark.font_size) <= 0.05f * own_mark.font_size &&
+           mark.bold == own_mark.bold;
   }
   bool tag_in_text(std::size_t i) const {
     const auto& items = lines[i].items;
@@ -2130,10 +2202,22 @@ struct LineWriter {
       return li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items) &&
              line.y - lines[li + 1].y <= 1.8f * largest_size(line);
     };
-    const bool wraps_item = list_open && item_marker_x && !code_open && list_x_known && list_x - 5 <= x &&
-                            x <= list_x + 50 && gap > 0 && gap <= 1.8f * largest_size(line) && li > 0 &&
-                            broke_before_next(li - 1) && !is_code_line(lines[li - 1].items) &&
-                            !starts_with_bullet(plains[li]) && !code_follows();
+    // An item whose text is mostly code spans reads as code on its own
+    // line and on each line its rest wraps onto; what follows such a rest
+    // may be its next rest or the list's next item. That item stands a
+    // line's pitch below, as the rest stands below its line: a listing
+    // set in the item is set apart from the item after it as well.
+    const bool sibling = opens_sibling_item(li + 1);
+    const bool sibling_close = sibling && line.y - lines[li + 1].y <= gap + 0.4f * largest_size(line);
+    const bool item_rest = list_open && item_marker_x && !code_open && list_x_known && list_x - 5 <= x &&
+                           x <= list_x + 50 && gap > 0 && gap <= 1.8f * largest_size(line) && li > 0 &&
+                           !starts_with_bullet(plains[li]);
+    const bool after_code = item_line && (li - 1 == *item_line || li - 1 == item_rest_last) &&
+                            wrapped_code_rest(li) && (!sibling || sibling_close);
+    const bool wraps_item =
+        item_rest && ((broke_before_next(li - 1) && !is_code_line(lines[li - 1].items)) || after_code) &&
+        (!code_follows() || sibling_close || wrapped_code_rest(li + 1));
+    if (wraps_item) item_rest_last = li;
     code_line = (role_is(role, "Code") && code_role_line(line, in.roles)) ||
                 (!heading_role && !outline_heading && sw.detect_code && !wraps_item &&
                  (code_open || !paragraph_open || introduces_code()) &&
@@ -2610,11 +2694,17 @@ struct LineWriter {
       // no list item in the Markdown: set left of the open item's marker it
       // does not go on that item, and items set right of it do not nest in it.
       const bool markdown_item = opens_markdown_item(item);
-      if (!list_open) item_marker_x.reset();
+      if (!list_open) {
+        item_marker_x.reset();
+        item_line.reset();
+      }
       if (!markdown_item && list_open && item_marker_x && x < *item_marker_x - 0.6f * body &&
           out.ends_with('\n') && !out.ends_with("\n\n"))
         out += '\n';
-      if (markdown_item) item_marker_x = x;
+      if (markdown_item) {
+        item_marker_x = x;
+        item_line = li;
+      }
       if (contents_page && *contents_page == line.page && marker != std::string::npos) {
         const std::size_t title = std::min(plain.find(' '), plain.size());
         contents_entries.insert(text::to_lower(text::trim(std::string_view(plain).substr(title))));
@@ -2647,14 +2737,25 @@ struct LineWriter {
       const auto in_code_face = [](const TextItem& it) {
         return it.monospace == 1 || is_monospace_font(it.font);
       };
+      // Emphasis that closes at the hyphen and opens again on the rest
+      // ("vue-**" / "**router") is one run of the word.
+      const std::string_view tail = text::trim_end(out);
+      std::size_t marks = 0;
+      while (marks < tail.size() &&
+             std::string_view("*_~").find(tail[tail.size() - 1 - marks]) != std::string::npos)
+        ++marks;
+      const std::string_view rest = text::trim_start(display);
+      const bool reopened =
+          marks == 0 || (rest.size() > marks && rest.starts_with(tail.substr(tail.size() - marks)) &&
+                         std::string_view(" *_~").find(rest[marks]) == std::string::npos);
       const bool code_hyphen_wrap = li > 0 && !lines[li - 1].items.empty() && !line.items.empty() &&
                                     in_code_face(lines[li - 1].items.back()) &&
                                     in_code_face(line.items.front()) &&
                                     text::trim_end(lines[li - 1].items.back().text).ends_with('-') &&
-                                    text::trim_end(out).ends_with('-');
+                                    reopened && tail.substr(0, tail.size() - marks).ends_with('-');
       if (code_hyphen_wrap) {
-        while (out.ends_with(' ')) out.pop_back();
-        out += text::trim_start(display);
+        out.resize(tail.size() - marks);
+        out += rest.substr(marks);
       } else {
         out += join_space(display) + display;
       }

@@ -962,6 +962,62 @@ TEST(StructureFixtures, PrintedBlocksOfDashLinesStayCode) {
   }
 }
 
+// Items whose text is mostly code spans, which the print wraps in the
+// middle of a span: the rest, set in the code face at the item's text
+// indent, goes on in its item, over one line or two, before the next
+// item or a heading. The negatives: one-line listings under items (set in
+// by their padding and apart by their margin in a browser's print), after
+// item lines whose code ran to the edge too, a listing under an item, a
+// one-line block after the list and one after a paragraph.
+TEST(StructureFixtures, PrintedItemsOfCodeSpansWrapInTheirItem) {
+  const auto unspaced = [](std::string t) {
+    std::erase(t, ' ');
+    return t;
+  };
+  const std::vector<std::string> items = {
+      "Store.load⟹'load':['data-store/loader','load']⟹import{load}from'data-store/loader'",
+      "Store.Adapter⟹'Adapter':['data-store/adapter']⟹importAdapterfrom'data-store/adapter'",
+      "Store.JSONSerializer⟹'JSONSerializer':['data-store/serializers/json',null,'JsonSerializer']⟹"
+      "importJsonSerializerfrom'data-store/serializers/json'",
+      "npminstall--save-dev@example/data-store-tools@example/data-store-cli@example/data-store-fixtures",
+      "npxdata-store-cliinit--templatedefault--force--skip-install--yes-to-all--verbose"};
+  const std::string migrate = "data-store-cli migrate --all --from-version=3.2.0 --to-version=4.0.0\n";
+  const std::string bootstrap = "data-store-cli-bootstrap --all\n";
+  const std::vector<std::string> after = {
+      "import Model from 'data-store/model'\n",
+      "import Model from 'data-store/model';\nimport attr from 'data-store/attr';\n",
+      "data-store-cli check --strict\n"};
+  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-dejavu", "weasyprint-serif",
+                            "weasyprint-dejavu", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/codeitems.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    std::vector<std::string> read;
+    for (const auto& [depth, text] : s.items) read.push_back(unspaced(text));
+    for (const auto& item : items)
+      EXPECT_NE(std::find(read.begin(), read.end(), item), read.end()) << name << ": " << item << "\n" << md;
+    for (const auto& c : s.code) {
+      for (const char* rest : {"data-store/loader'", "adapter'", "JsonSerializer", "fixtures", "--verbose"})
+        EXPECT_EQ(c.find(rest), std::string::npos) << name << ": " << c << "\n" << md;
+    }
+    // Writer sets a listing in a tight item at the item's text indent a
+    // line's pitch below, as it sets the item's own wrapped rest: after an
+    // item whose code ran to the edge only the next item, set closer under
+    // a rest than under a listing, tells them apart, and at a page's foot
+    // nothing does.
+    if (std::string_view(print).starts_with("libreoffice")) {
+      ASSERT_GE(s.code.size(), after.size()) << name << "\n" << md;
+      EXPECT_EQ(s.code.front(), migrate) << name << "\n" << md;
+      EXPECT_NE(std::find(s.code.begin(), s.code.end(), bootstrap), s.code.end()) << name << "\n" << md;
+      EXPECT_TRUE(std::equal(after.begin(), after.end(), s.code.end() - after.size())) << name << "\n" << md;
+      continue;
+    }
+    std::vector<std::string> code = {migrate, bootstrap, bootstrap, bootstrap, bootstrap, bootstrap};
+    code.insert(code.end(), after.begin(), after.end());
+    EXPECT_EQ(s.code, code) << name << "\n" << md;
+  }
+}
+
 // A document set wholly in a typewriter face wraps its own lines: its
 // quoted passages, indented by a step off their lines' cell grid, keep
 // their lines (a print style's hanging indent sets code apart from prose

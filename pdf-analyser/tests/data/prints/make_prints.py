@@ -44,11 +44,11 @@ body{column-count:2;column-gap:8mm;font-size:10pt} table{font-size:8pt} pre{font
 </style>"""
 TWO_COLUMN_FACES = dict(FACES, dejavu='"DejaVu Sans",sans-serif')
 # Sources also printed by WeasyPrint, in Noto Serif and in DejaVu Sans.
-WEASY_SOURCES = {"setup", "comments", "invite", "dashsteps"}
+WEASY_SOURCES = {"setup", "comments", "invite", "dashsteps", "codeitems"}
 # Sources also printed by Chromium in DejaVu Sans (NAME.chromium-dejavu.pdf).
 DEJAVU_SOURCES = {"commands", "links", "changesets", "usage", "operators", "releases", "indented", "bumps",
                   "comments", "invite", "install", "walkthrough", "signatures", "formulas", "labels", "codesteps",
-                  "dashsteps"}
+                  "dashsteps", "codeitems"}
 # Sources printed by Chromium alone.
 CHROMIUM_SOURCES = {"links", "changesets", "usage", "operators", "releases", "indented", "bumps", "install",
                     "walkthrough", "signatures", "formulas", "codesteps"}
