@@ -55,6 +55,110 @@ std::size_t count_row_aligned_items(const std::vector<const TextItem*>& a,
   return n;
 }
 
+struct LinkBox {
+  float x, y, width, height;
+};
+using PageLinks = std::map<std::uint32_t, std::vector<std::pair<LinkBox, std::string>>>;
+
+// The link whose area holds the point, else none.
+std::string link_at(const PageLinks& links, std::uint32_t page, float x, float y) {
+  const auto p = links.find(page);
+  if (p == links.end()) return {};
+  for (const auto& [l, target] : p->second) {
+    if (x >= l.x && x <= l.x + l.width && y >= l.y && y <= l.y + l.height) return target;
+  }
+  return {};
+}
+
+// A character's share of a run's width, roughly, in a proportional face.
+float width_share(unsigned char c) {
+  if (c >= 0x80) return 1.0f;
+  if (std::string_view(" .,:;'!|()[]{}ijlItfr\"").find(static_cast<char>(c)) != std::string_view::npos)
+    return 0.5f;
+  if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@') return 1.5f;
+  if (c >= 'A' && c <= 'Z') return 1.2f;
+  return 1.0f;
+}
+
+// A run that a link's area covers only in part (a label and the address
+// after it, set as one run) is cut where its words change links, so that
+// the link's text is the words under its area, and a stop after the link's
+// area stays outside it. Without glyph places, a word's place is taken from
+// its characters' share of the run; a run in one link, or in none, stays
+// whole.
+void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextItem>& out) {
+  const float cy = it.y + 0.3f * it.font_size;
+  const std::string whole = link_at(links, it.page, it.x + 0.5f * it.width, cy);
+  const std::string& t = it.text;
+  if (t.find(' ') == std::string::npos && !std::string_view(".,;:!?").contains(t.empty() ? ' ' : t.back())) {
+    it.link_target = whole;
+    out.push_back(std::move(it));
+    return;
+  }
+  struct Word {
+    std::size_t begin, end;  // bytes, the spaces after it left out
+    float from, to;          // its share of the run
+    std::string link;
+  };
+  std::vector<Word> words;
+  std::vector<float> at;  // each byte's share of the run before it
+  at.reserve(t.size() + 1);
+  const bool pitch = it.monospace == 1;
+  float units = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    at.push_back(units);
+    const auto c = static_cast<unsigned char>(t[i]);
+    if ((c & 0xC0) != 0x80) units += pitch ? 1.0f : width_share(c);
+  }
+  at.push_back(units);
+  for (std::size_t i = 0; i < t.size();) {
+    if (t[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < t.size() && t[j] != ' ') ++j;
+    // A stop that ends the word is a word of its own here.
+    std::size_t stop = j;
+    while (stop > i + 1 && std::string_view(".,;:!?").contains(t[stop - 1])) --stop;
+    words.push_back({i, stop, at[i], at[stop], {}});
+    if (stop < j) words.push_back({stop, j, at[stop], at[j], {}});
+    i = j;
+  }
+  if (words.size() < 2 || !(it.width > 0) || !(units > 0) || !links.contains(it.page)) {
+    it.link_target = whole;
+    out.push_back(std::move(it));
+    return;
+  }
+  const float per = it.width / units;
+  bool mixed = false;
+  for (Word& w : words) {
+    w.link = link_at(links, it.page, it.x + per * 0.5f * (w.from + w.to), cy);
+    mixed = mixed || w.link != words.front().link;
+  }
+  if (!mixed) {
+    it.link_target = words.front().link.empty() ? whole : words.front().link;
+    out.push_back(std::move(it));
+    return;
+  }
+  // Pieces of words under one link; the spaces between two pieces go with
+  // the piece outside a link, so that a link's text has none at its ends.
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (k + 1 < words.size() && words[k + 1].link == words[k].link) continue;
+    const bool last = k + 1 == words.size();
+    std::size_t end = last ? t.size() : words[k].end;
+    if (!last && words[k].link.empty()) end = words[k + 1].begin;
+    TextItem piece = it;
+    piece.text = t.substr(start, end - start);
+    piece.x = it.x + per * at[start];
+    piece.width = per * (at[end] - at[start]);
+    piece.link_target = words[k].link;
+    out.push_back(std::move(piece));
+    start = end;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -144,10 +248,7 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
   layout::PageBoxes image_rects;
   // Link annotations with a web or mail address; the text they cover
   // becomes the link's text.
-  struct LinkBox {
-    float x, y, width, height;
-  };
-  std::map<std::uint32_t, std::vector<std::pair<LinkBox, std::string>>> links;
+  PageLinks links;
   // Every link's area, whatever its address: the underlines under them draw no table.
   std::vector<Rect> link_areas;
   for (const TextItem& it : items) {
@@ -164,17 +265,8 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
       continue;
     links[it.page].push_back({LinkBox{it.x, it.y, it.width, it.height}, std::string(t)});
   }
-  const auto link_of = [&](const TextItem& it) -> std::string {
-    const auto p = links.find(it.page);
-    if (p == links.end()) return {};
-    const float cx = it.x + 0.5f * it.width, cy = it.y + 0.3f * it.font_size;
-    for (const auto& [l, target] : p->second) {
-      if (cx >= l.x && cx <= l.x + l.width && cy >= l.y && cy <= l.y + l.height) return target;
-    }
-    return {};
-  };
-  // The text items stay in the list, which is narrowed to them in place.
-  std::size_t kept_texts = 0;
+  std::vector<TextItem> texts;
+  texts.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     TextItem& it = items[i];
     if (text::is_text_item(it)) {
@@ -182,11 +274,9 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
       if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
           !std::isfinite(it.height) || !std::isfinite(it.font_size) || !std::isfinite(it.script_offset))
         continue;
-      it.link_target = link_of(it);
-      if (kept_texts != i) items[kept_texts] = std::move(it);
-      ++kept_texts;
+      push_linked_pieces(std::move(it), links, texts);
       const auto* marks = context.layout_marks;
-      flags.push_back(marks && i < marks->size() ? (*marks)[i] : 0);
+      flags.resize(texts.size(), marks && i < marks->size() ? (*marks)[i] : 0);
     } else if (it.kind == ItemKind::Image) {
       if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
           !std::isfinite(it.height))
@@ -197,8 +287,8 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
             {"![Image: " + image_name(it.text) + "](image)\n", it.y, it.x, std::nullopt});
     }
   }
-  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept_texts), items.end());
-  std::vector<TextItem> texts = std::move(items);
+  items.clear();
+  items.shrink_to_fit();
 
   // Line-table regions, then the band phase of every page in page order.
   PageLineTables computed_regions;

@@ -120,6 +120,36 @@ TEST(ConvertToMarkdown, DropFlagsAlignedToTheGivenList) {
             "Kept words here Dropped words more kept words\n");
 }
 
+TextItem link_area(std::string target, float x0, float x1, float y) {
+  TextItem it = item(target, x0, y - 2, 1, 10, x1 - x0);
+  it.kind = ItemKind::Link;
+  it.link_target = std::move(target);
+  it.height = 14;
+  return it;
+}
+
+// A run that a link's area covers only in part is cut at the words under
+// the area, a stop after it left out; a run wholly under one area, or under
+// none, stays one. The drop flags still go with the runs they were given for.
+TEST(ConvertToMarkdown, LinkTextIsTheWordsUnderItsArea) {
+  // 5 units a character: "Docs: " ends at 102, the address at 187.
+  const std::vector<TextItem> items = {item("Docs: https://ex.org/a and more", 72, 700),
+                                       link_area("https://ex.org/a", 101, 188, 700),
+                                       item("See the guide. Then go on.", 72, 680),
+                                       link_area("https://ex.org/g", 110, 135, 680),
+                                       item("Whole line link", 72, 660),
+                                       link_area("https://ex.org/w", 70, 150, 660),
+                                       item("Dropped", 400, 660),
+                                       item("No links at all here", 72, 640)};
+  MarkdownContext context;
+  const std::vector<std::uint8_t> marks = {0, 0, 0, 0, 0, 0, 1, 0};
+  context.layout_marks = &marks;
+  EXPECT_EQ(
+      convert_to_markdown(items, MarkdownOptions{}, {}, {}, context),
+      "Docs: [https://ex.org/a](https://ex.org/a) and more\n\nSee the [guide](https://ex.org/g). Then go on."
+      "\n\n[Whole line link](https://ex.org/w)\n\nNo links at all here\n");
+}
+
 TEST(LineConverter, ParagraphGapsAndPageMarkers) {
   auto lines_at = [](std::initializer_list<float> ys) {
     std::vector<TextLine> lines;
