@@ -2541,6 +2541,27 @@ struct LineWriter {
            lines[li + 1].page == line.page && is_code_line(lines[li + 1].items);
   }
 
+  // A typed dash at the open item's own text, under a line of it that ran
+  // to the measure and ended no sentence, is the item's text wrapped at a
+  // dash ("… return types - LG-5354"): an item nested there is set in from
+  // its parent's text, or marked by a glyph.
+  bool dash_wrapped_in_item(std::size_t li) const {
+    if (!list_open || !item_marker_x || li == 0 || !text::trim_start(plains[li]).starts_with("- "))
+      return false;
+    const TextLine& line = lines[li];
+    const TextLine& prev = lines[li - 1];
+    if (prev.page != line.page || prev.items.empty() || line.items.front().drawn_mark ||
+        !(x > *item_marker_x + 0.5f * body) || !(gap <= 1.8f * largest_size(line)) || !ran_to_measure(li - 1))
+      return false;
+    // The previous line's text starts after its marker, if it has one.
+    const bool marked = prev.items.size() > 1 && text::char_count(text::trim(prev.items.front().text)) <= 3 &&
+                        starts_with_bullet(plains[li - 1]);
+    const float text_x = prev.items[marked ? 1 : 0].x;
+    const std::string_view tail = text::trim_end(plains[li - 1]);
+    return std::fabs(x - text_x) <= 1.0f && !tail.empty() &&
+           std::string_view(".:!?;").find(tail.back()) == std::string_view::npos;
+  }
+
   // A list item, by its structure role or its marker, or a line that goes
   // on in the open item.
   bool write_list_line(std::size_t li) {
@@ -2553,7 +2574,7 @@ struct LineWriter {
                                                        line.items.front().text.size());
     const bool list_text = !code_seam && is_list_item(plain) &&
                            !(paragraph_open && continues_sentence(lines, li, plain, x, gap, out, body, T)) &&
-                           !in_listing && !code_line_not_item(li);
+                           !in_listing && !code_line_not_item(li) && !dash_wrapped_in_item(li);
     if ((role_is(role, "LI") && !list_text && !list_open) ||
         (li < unmarked_items.size() && unmarked_items[li] && !list_text && !code_line)) {
       end_code();

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "base/numeric.h"
+#include "base/utf8.h"
 #include "layout/layout.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
@@ -60,37 +61,51 @@ struct LinkBox {
 };
 using PageLinks = std::map<std::uint32_t, std::vector<std::pair<LinkBox, std::string>>>;
 
-// The link whose area holds the point, else none.
-std::string link_at(const PageLinks& links, std::uint32_t page, float x, float y) {
+// The link whose area holds the point, else none; with `line` set, only
+// an area no taller than a line of that size counts.
+std::string link_at(const PageLinks& links, std::uint32_t page, float x, float y, float line = 0) {
   const auto p = links.find(page);
   if (p == links.end()) return {};
   for (const auto& [l, target] : p->second) {
-    if (x >= l.x && x <= l.x + l.width && y >= l.y && y <= l.y + l.height) return target;
+    if (x >= l.x && x <= l.x + l.width && y >= l.y && y <= l.y + l.height && !(line > 0 && l.height > line))
+      return target;
   }
   return {};
 }
 
-// A character's share of a run's width, roughly, in a proportional face.
-float width_share(unsigned char c) {
-  if (c >= 0x80) return 1.0f;
-  if (std::string_view(" .,:;'!|()[]{}ijlItfr\"").find(static_cast<char>(c)) != std::string_view::npos)
+// A character's share of a run's width, roughly, in a proportional face
+// (an average lower-case letter is 1; a Chinese, Japanese or Korean
+// character, or a full-width form, is an em).
+float width_share(char32_t c) {
+  if (c >= 0x80) {
+    const bool wide = (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60);
+    return wide ? 2.0f : 1.0f;
+  }
+  if (std::string_view(" .,:;'!|/()[]{}ijlIft\\").find(static_cast<char>(c)) != std::string_view::npos)
     return 0.5f;
-  if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@') return 1.5f;
-  if (c >= 'A' && c <= 'Z') return 1.2f;
+  if (c == 'r' || c == '-' || c == '"') return 0.6f;
+  if (c == 'm' || c == 'M' || c == 'W' || c == '@' || c == '%') return 1.6f;
+  if (c == 'w') return 1.3f;
+  if (c >= 'A' && c <= 'Z') return 1.25f;
   return 1.0f;
 }
 
 // A run that a link's area covers only in part (a label and the address
-// after it, set as one run) is cut where its words change links, so that
-// the link's text is the words under its area, and a stop after the link's
-// area stays outside it. Without glyph places, a word's place is taken from
-// its characters' share of the run; a run in one link, or in none, stays
-// whole.
+// after it, set as one run) is written in pieces where its words change
+// links, so that the link's text is the words under its area; a stop or bracket at a
+// word's end counts in only where the area takes it in whole. Without glyph
+// places, a word's place is taken from its characters' share of the run, so
+// only areas of one line count (an area over a corner or over two lines'
+// bounds says nothing of which words are linked); a run in one link, or in
+// none, stays whole.
 void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextItem>& out) {
   const float cy = it.y + 0.3f * it.font_size;
   const std::string whole = link_at(links, it.page, it.x + 0.5f * it.width, cy);
   const std::string& t = it.text;
-  if (t.find(' ') == std::string::npos && !std::string_view(".,;:!?").contains(t.empty() ? ' ' : t.back())) {
+  constexpr std::string_view kStops = ".,;:!?)";
+  if (t.find(' ') == std::string::npos && !kStops.contains(t.empty() ? ' ' : t.back()) &&
+      !t.starts_with('(')) {
     it.link_target = whole;
     out.push_back(std::move(it));
     return;
@@ -98,6 +113,7 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
   struct Word {
     std::size_t begin, end;  // bytes, the spaces after it left out
     float from, to;          // its share of the run
+    int edge;                // -1 an opening bracket, 1 a stop, else 0
     std::string link;
   };
   std::vector<Word> words;
@@ -105,10 +121,15 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
   at.reserve(t.size() + 1);
   const bool pitch = it.monospace == 1;
   float units = 0;
+  bool right_to_left = false;
   for (std::size_t i = 0; i < t.size(); ++i) {
     at.push_back(units);
-    const auto c = static_cast<unsigned char>(t[i]);
-    if ((c & 0xC0) != 0x80) units += pitch ? 1.0f : width_share(c);
+    if ((static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) continue;
+    std::size_t n = 1;
+    const char32_t c = ostrel::base::decode_utf8(t, i, &n);
+    // A right-to-left run's characters are not laid out in their order.
+    right_to_left = right_to_left || (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC);
+    units += pitch ? 1.0f : width_share(c);
   }
   at.push_back(units);
   for (std::size_t i = 0; i < t.size();) {
@@ -118,24 +139,43 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
     }
     std::size_t j = i;
     while (j < t.size() && t[j] != ' ') ++j;
-    // A stop that ends the word is a word of its own here.
+    // Brackets and stops at the word's ends are words of their own here.
+    std::size_t open = i;
+    while (open + 1 < j && t[open] == '(') ++open;
     std::size_t stop = j;
-    while (stop > i + 1 && std::string_view(".,;:!?").contains(t[stop - 1])) --stop;
-    words.push_back({i, stop, at[i], at[stop], {}});
-    if (stop < j) words.push_back({stop, j, at[stop], at[j], {}});
+    while (stop > open + 1 && kStops.contains(t[stop - 1])) --stop;
+    if (open > i) words.push_back({i, open, at[i], at[open], -1, {}});
+    const bool stops = std::all_of(t.begin() + static_cast<std::ptrdiff_t>(open),
+                                   t.begin() + static_cast<std::ptrdiff_t>(stop),
+                                   [&](char c) { return kStops.contains(c); });
+    words.push_back({open, stop, at[open], at[stop], stops ? 1 : 0, {}});
+    if (stop < j) words.push_back({stop, j, at[stop], at[j], 1, {}});
     i = j;
   }
-  if (words.size() < 2 || !(it.width > 0) || !(units > 0) || !links.contains(it.page)) {
+  if (words.size() < 2 || right_to_left || !(it.width > 0) || !(units > 0) || !links.contains(it.page)) {
     it.link_target = whole;
     out.push_back(std::move(it));
     return;
   }
   const float per = it.width / units;
+  const float line = 1.8f * it.font_size;
   bool mixed = false;
   for (Word& w : words) {
-    w.link = link_at(links, it.page, it.x + per * 0.5f * (w.from + w.to), cy);
-    mixed = mixed || w.link != words.front().link;
+    const float mid = it.x + per * 0.5f * (w.from + w.to);
+    w.link = link_at(links, it.page, mid, cy, line);
+    if (w.edge == 0 || w.link.empty()) continue;
+    // An edge mark counts only if the area takes it in whole: at the run's
+    // own ends, whose places are known, the area must reach them; inside
+    // the run, half a letter past the mark's estimated middle.
+    const float x = w.edge < 0 ? (w.begin == 0 ? it.x + 0.25f * per : mid - 0.5f * per)
+                               : (w.end == t.size() ? it.x + it.width - 0.25f * per : mid + 0.5f * per);
+    if (link_at(links, it.page, x, cy, line) != w.link) w.link.clear();
   }
+  // An opening bracket goes with the word it opens.
+  for (std::size_t k = 0; k + 1 < words.size(); ++k) {
+    if (words[k].edge < 0 && words[k + 1].link != words[k].link) words[k].link.clear();
+  }
+  for (const Word& w : words) mixed = mixed || w.link != words.front().link;
   if (!mixed) {
     it.link_target = words.front().link.empty() ? whole : words.front().link;
     out.push_back(std::move(it));
@@ -143,20 +183,19 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
   }
   // Pieces of words under one link; the spaces between two pieces go with
   // the piece outside a link, so that a link's text has none at its ends.
+  // The run itself stays whole: only its text is written in pieces.
   std::size_t start = 0;
   for (std::size_t k = 0; k < words.size(); ++k) {
     if (k + 1 < words.size() && words[k + 1].link == words[k].link) continue;
     const bool last = k + 1 == words.size();
     std::size_t end = last ? t.size() : words[k].end;
     if (!last && words[k].link.empty()) end = words[k + 1].begin;
-    TextItem piece = it;
-    piece.text = t.substr(start, end - start);
-    piece.x = it.x + per * at[start];
-    piece.width = per * (at[end] - at[start]);
-    piece.link_target = words[k].link;
-    out.push_back(std::move(piece));
+    it.link_pieces.push_back(
+        {t.substr(start, end - start), it.x + per * at[start], per * (at[end] - at[start]), words[k].link});
     start = end;
   }
+  it.link_target = whole;
+  out.push_back(std::move(it));
 }
 
 }  // namespace
@@ -276,7 +315,7 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
         continue;
       push_linked_pieces(std::move(it), links, texts);
       const auto* marks = context.layout_marks;
-      flags.resize(texts.size(), marks && i < marks->size() ? (*marks)[i] : 0);
+      flags.push_back(marks && i < marks->size() ? (*marks)[i] : 0);
     } else if (it.kind == ItemKind::Image) {
       if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
           !std::isfinite(it.height))
