@@ -2397,10 +2397,12 @@ struct LineWriter {
     // standing alone: dates, closings and notes do that too. Without
     // bold it needs a rare size or a font of its own, and a line that
     // ends a sentence or a clause is text.
-    std::size_t tail = plain.size();
-    while (tail > 0 && (static_cast<unsigned char>(plain[tail - 1]) & 0xC0) == 0x80) --tail;
+    // A link's address is not printed: the line's own words tell.
+    const std::string shown = shown_text(line);
+    std::size_t tail = shown.size();
+    while (tail > 0 && (static_cast<unsigned char>(shown[tail - 1]) & 0xC0) == 0x80) --tail;
     std::size_t len = 0;
-    const char32_t last = tail == 0 ? U' ' : text::char_at(plain, tail - 1, &len);
+    const char32_t last = tail == 0 ? U' ' : text::char_at(shown, tail - 1, &len);
     const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':' || last == U'\u3002' ||
                               last == U'\uFF0C' || last == U'\uFF1B' || last == U'\uFF1A';
     const bool own_font = facts.own_font.contains(li);
@@ -2425,7 +2427,7 @@ struct LineWriter {
     if (!heading && centred_section(li)) heading = true;
     if (heading && li < title_end && person_name(plain)) heading = false;
     // A line that begins in lower case continues a sentence.
-    if (text::is_lower(text::first_char(plain))) heading = false;
+    if (text::is_lower(text::first_char(shown))) heading = false;
     if (box_label) heading = false;
     if (heading && all_bold && introducing_label(li)) heading = false;
     // Section numbers in the body's size give the levels, the

@@ -148,8 +148,13 @@ std::string join_cut_links(std::string line) {
       const std::string joined = unescaped(g[1]) + unescaped(g[3]);
       const bool address = std::string_view(g[2]).starts_with(joined) && g[1].find(' ') == g[1].npos &&
                            g[3].find(' ') == g[3].npos;
-      return "[" + std::string(g[1]) + (address ? "" : " ") + std::string(g[3]) + "](" + std::string(g[2]) +
-             ")";
+      // A break after a word's own hyphen ("open-" / "domain") keeps the
+      // hyphen and loses the space.
+      const std::vector<char32_t> a = text::chars_of(g[1]);
+      const bool hyphen = a.size() >= 2 && a.back() == U'-' && text::is_alpha(a[a.size() - 2]) &&
+                          text::is_alpha(text::first_char(g[3]));
+      return "[" + std::string(g[1]) + (address || hyphen ? "" : " ") + std::string(g[3]) + "](" +
+             std::string(g[2]) + ")";
     });
   }
   return line;

@@ -182,7 +182,8 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
     return;
   }
   // Pieces of words under one link; the spaces between two pieces go with
-  // the piece outside a link, so that a link's text has none at its ends.
+  // the piece outside a link, or make one of their own between two links,
+  // so that a link's text has none at its ends.
   // The run itself stays whole: only its text is written in pieces.
   std::size_t start = 0;
   for (std::size_t k = 0; k < words.size(); ++k) {
@@ -193,6 +194,13 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
     it.link_pieces.push_back(
         {t.substr(start, end - start), it.x + per * at[start], per * (at[end] - at[start]), words[k].link});
     start = end;
+    // Between two links the space is a piece of neither.
+    if (!last && !words[k + 1].link.empty() && words[k + 1].begin > end) {
+      const std::size_t next = words[k + 1].begin;
+      it.link_pieces.push_back(
+          {t.substr(end, next - end), it.x + per * at[end], per * (at[next] - at[end]), {}});
+      start = next;
+    }
   }
   it.link_target = whole;
   out.push_back(std::move(it));

@@ -51,6 +51,8 @@ TEST(Postprocess, Rewrites) {
        "[d](https://ex.org/a_b/c-d)",
        "[https://ex.org/a\\_b/c-d](https://ex.org/a_b/c-d)\n"},
       {"[the docs](https://ex.org/d) [here](https://ex.org/d)", "[the docs here](https://ex.org/d)\n"},
+      {"[an open-](https://ex.org/p) [domain bot](https://ex.org/p)",
+       "[an open-domain bot](https://ex.org/p)\n"},
       {"[the docs](https://ex.org/d), [here](https://ex.org/d)",
        "[the docs](https://ex.org/d), [here](https://ex.org/d)\n"},
       {"[https://ex.org/a](https://ex.org/a) [b](https://ex.org/b)",
