@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pagesift {
 
@@ -30,6 +31,17 @@ struct TextItem {
   std::string font_key;  // resource key of the font in force
   ItemKind kind = ItemKind::Text;
   std::string link_target;  // for Link items
+  // Where links' areas cover only parts of the run: its text in pieces, in
+  // order, each with its estimated place and its link (none outside links).
+  // `link_target` keeps the run's link as a whole; pieces that no longer
+  // make up the text (a run joined to another) are not used.
+  struct LinkPiece {
+    std::string text;
+    float x = 0;
+    float width = 0;
+    std::string target;
+  };
+  std::vector<LinkPiece> link_pieces;
   std::optional<std::uint16_t> font_weight;
   std::optional<Rgb> fill_colour;
   std::optional<Rgb> stroke_colour;

@@ -33,10 +33,13 @@ std::string plain_text(const TextLine& line) {
 
 std::string shown_text(const TextLine& line) {
   if (std::none_of(line.items.begin(), line.items.end(),
-                   [](const TextItem& it) { return !it.link_target.empty(); }))
+                   [](const TextItem& it) { return !it.link_target.empty() || !it.link_pieces.empty(); }))
     return plain_text(line);
   TextLine bare = line;
-  for (auto& it : bare.items) it.link_target.clear();
+  for (auto& it : bare.items) {
+    it.link_target.clear();
+    it.link_pieces.clear();
+  }
   return plain_text(bare);
 }
 

@@ -2482,10 +2482,12 @@ struct LineWriter {
     // standing alone: dates, closings and notes do that too. Without
     // bold it needs a rare size or a font of its own, and a line that
     // ends a sentence or a clause is text.
-    std::size_t tail = plain.size();
-    while (tail > 0 && (static_cast<unsigned char>(plain[tail - 1]) & 0xC0) == 0x80) --tail;
+    // A link's address is not printed: the line's own words tell.
+    const std::string shown = shown_text(line);
+    std::size_t tail = shown.size();
+    while (tail > 0 && (static_cast<unsigned char>(shown[tail - 1]) & 0xC0) == 0x80) --tail;
     std::size_t len = 0;
-    const char32_t last = tail == 0 ? U' ' : text::char_at(plain, tail - 1, &len);
+    const char32_t last = tail == 0 ? U' ' : text::char_at(shown, tail - 1, &len);
     const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':' || last == U'\u3002' ||
                               last == U'\uFF0C' || last == U'\uFF1B' || last == U'\uFF1A';
     const bool own_font = facts.own_font.contains(li);
@@ -2510,7 +2512,7 @@ struct LineWriter {
     if (!heading && centred_section(li)) heading = true;
     if (heading && li < title_end && person_name(plain)) heading = false;
     // A line that begins in lower case continues a sentence.
-    if (text::is_lower(text::first_char(plain))) heading = false;
+    if (text::is_lower(text::first_char(shown))) heading = false;
     if (box_label) heading = false;
     if (heading && all_bold && introducing_label(li)) heading = false;
     // Section numbers in the body's size give the levels, the
@@ -2658,6 +2660,27 @@ struct LineWriter {
            line.items.front().x - column_edges[li] <= 0.5f * size;
   }
 
+  // A typed dash at the open item's own text, under a line of it that ran
+  // to the measure and ended no sentence, is the item's text wrapped at a
+  // dash ("… return types - LG-5354"): an item nested there is set in from
+  // its parent's text, or marked by a glyph.
+  bool dash_wrapped_in_item(std::size_t li) const {
+    if (!list_open || !item_marker_x || li == 0 || !text::trim_start(plains[li]).starts_with("- "))
+      return false;
+    const TextLine& line = lines[li];
+    const TextLine& prev = lines[li - 1];
+    if (prev.page != line.page || prev.items.empty() || line.items.front().drawn_mark ||
+        !(x > *item_marker_x + 0.5f * body) || !(gap <= 1.8f * largest_size(line)) || !ran_to_measure(li - 1))
+      return false;
+    // The previous line's text starts after its marker, if it has one.
+    const bool marked = prev.items.size() > 1 && text::char_count(text::trim(prev.items.front().text)) <= 3 &&
+                        starts_with_bullet(plains[li - 1]);
+    const float text_x = prev.items[marked ? 1 : 0].x;
+    const std::string_view tail = text::trim_end(plains[li - 1]);
+    return std::fabs(x - text_x) <= 1.0f && !tail.empty() &&
+           std::string_view(".:!?;").find(tail.back()) == std::string_view::npos;
+  }
+
   // A list item, by its structure role or its marker, or a line that goes
   // on in the open item.
   bool write_list_line(std::size_t li) {
@@ -2670,7 +2693,7 @@ struct LineWriter {
                                                        line.items.front().text.size());
     const bool list_text = !code_seam && is_list_item(plain) &&
                            !(paragraph_open && continues_sentence(lines, li, plain, x, gap, out, body, T)) &&
-                           !in_listing && !code_line_not_item(li);
+                           !in_listing && !code_line_not_item(li) && !dash_wrapped_in_item(li);
     if ((role_is(role, "LI") && !list_text && !list_open) ||
         (li < unmarked_items.size() && unmarked_items[li] && !list_text && !code_line)) {
       end_code();

@@ -173,8 +173,43 @@ bool space_between_items(const TextItem& previous, const TextItem& next, const s
   return !written.ends_with(' ') && !next.text.starts_with(' ');
 }
 
+namespace {
+
+// The line with each run that links cover only in part written as its
+// pieces, each with its own link.
+TextLine with_link_pieces(const TextLine& line) {
+  TextLine out = line;
+  out.items.clear();
+  for (const TextItem& it : line.items) {
+    std::string joined;
+    for (const auto& p : it.link_pieces) joined += p.text;
+    if (it.link_pieces.empty() || joined != it.text) {
+      out.items.push_back(it);
+      out.items.back().link_pieces.clear();
+      continue;
+    }
+    for (const auto& p : it.link_pieces) {
+      TextItem piece = it;
+      piece.link_pieces.clear();
+      piece.text = p.text;
+      piece.x = p.x;
+      piece.width = p.width;
+      piece.link_target = p.target;
+      // The rule under the run was the link's.
+      if (p.target.empty()) piece.underline = false;
+      out.items.push_back(std::move(piece));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bool with_decorations,
                       bool mark_hyphens) {
+  if (std::any_of(line.items.begin(), line.items.end(),
+                  [](const TextItem& it) { return !it.link_pieces.empty(); }))
+    return line_text(with_link_pieces(line), with_bold, with_italic, with_decorations, mark_hyphens);
   std::string out;
   const auto& items = line.items;
   // A link whose area takes in the list marker before it (the marker box

@@ -128,10 +128,10 @@ std::string replace_each(std::string_view input, const RE2& re, int groups, Fn f
   return out;
 }
 
-// A link whose text is its own address, cut where the line broke, reads as
-// two links to one target: their texts together still begin that address,
-// so they are one link again, without the line's space.
-std::string join_cut_url_links(std::string line) {
+// A link cut where its line broke reads as two links side by side to one
+// target: they are one link again. Where their texts together still begin
+// that address, the text is the address, and the line's space goes.
+std::string join_cut_links(std::string line) {
   const auto unescaped = [](std::string_view t) {
     std::string out;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -143,12 +143,18 @@ std::string join_cut_url_links(std::string line) {
   for (bool again = true; again;) {
     again = false;
     line = replace_each(line, patterns().link_pair, 4, [&](const std::vector<std::string_view>& g) {
-      const std::string joined = unescaped(g[1]) + unescaped(g[3]);
-      if (again || g[2] != g[4] || !std::string_view(g[2]).starts_with(joined) ||
-          g[1].find(' ') != g[1].npos || g[3].find(' ') != g[3].npos)
-        return std::string(g[0]);
+      if (again || g[2] != g[4]) return std::string(g[0]);
       again = true;
-      return "[" + std::string(g[1]) + std::string(g[3]) + "](" + std::string(g[2]) + ")";
+      const std::string joined = unescaped(g[1]) + unescaped(g[3]);
+      const bool address = std::string_view(g[2]).starts_with(joined) && g[1].find(' ') == g[1].npos &&
+                           g[3].find(' ') == g[3].npos;
+      // A break after a word's own hyphen ("open-" / "domain") keeps the
+      // hyphen and loses the space.
+      const std::vector<char32_t> a = text::chars_of(g[1]);
+      const bool hyphen = a.size() >= 2 && a.back() == U'-' && text::is_alpha(a[a.size() - 2]) &&
+                          text::is_alpha(text::first_char(g[3]));
+      return "[" + std::string(g[1]) + (address || hyphen ? "" : " ") + std::string(g[3]) + "](" +
+             std::string(g[2]) + ")";
     });
   }
   return line;
@@ -460,7 +466,7 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
   if (sw.fix_hyphenation) text = repair_hyphenation(text, justified);
   if (sw.strip_page_number_lines) text = strip_page_number_lines(text);
   if (sw.link_urls) text = prose_only(text, [](std::string_view l) { return link_urls(std::string(l)); });
-  text = prose_only(text, [](std::string_view l) { return join_cut_url_links(std::string(l)); });
+  text = prose_only(text, [](std::string_view l) { return join_cut_links(std::string(l)); });
   text = prose_only(text, [](std::string_view l) {
     std::string s(l);
     collapse_inner_spaces(s);

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "base/numeric.h"
+#include "base/utf8.h"
 #include "layout/layout.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
@@ -53,6 +54,156 @@ std::size_t count_row_aligned_items(const std::vector<const TextItem*>& a,
     n += pos != ys.end() && *pos < it->y + tol;
   }
   return n;
+}
+
+struct LinkBox {
+  float x, y, width, height;
+};
+using PageLinks = std::map<std::uint32_t, std::vector<std::pair<LinkBox, std::string>>>;
+
+// The link whose area holds the point, else none; with `line` set, only
+// an area no taller than a line of that size counts.
+std::string link_at(const PageLinks& links, std::uint32_t page, float x, float y, float line = 0) {
+  const auto p = links.find(page);
+  if (p == links.end()) return {};
+  for (const auto& [l, target] : p->second) {
+    if (x >= l.x && x <= l.x + l.width && y >= l.y && y <= l.y + l.height && !(line > 0 && l.height > line))
+      return target;
+  }
+  return {};
+}
+
+// A character's share of a run's width, roughly, in a proportional face
+// (an average lower-case letter is 1; a Chinese, Japanese or Korean
+// character, or a full-width form, is an em).
+float width_share(char32_t c) {
+  if (c >= 0x80) {
+    const bool wide = (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60);
+    return wide ? 2.0f : 1.0f;
+  }
+  if (std::string_view(" .,:;'!|/()[]{}ijlIft\\").find(static_cast<char>(c)) != std::string_view::npos)
+    return 0.5f;
+  if (c == 'r' || c == '-' || c == '"') return 0.6f;
+  if (c == 'm' || c == 'M' || c == 'W' || c == '@' || c == '%') return 1.6f;
+  if (c == 'w') return 1.3f;
+  if (c >= 'A' && c <= 'Z') return 1.25f;
+  return 1.0f;
+}
+
+// A run that a link's area covers only in part (a label and the address
+// after it, set as one run) is written in pieces where its words change
+// links, so that the link's text is the words under its area; a stop or bracket at a
+// word's end counts in only where the area takes it in whole. Without glyph
+// places, a word's place is taken from its characters' share of the run, so
+// only areas of one line count (an area over a corner or over two lines'
+// bounds says nothing of which words are linked); a run in one link, or in
+// none, stays whole.
+void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextItem>& out) {
+  const float cy = it.y + 0.3f * it.font_size;
+  const std::string whole = link_at(links, it.page, it.x + 0.5f * it.width, cy);
+  const std::string& t = it.text;
+  constexpr std::string_view kStops = ".,;:!?)";
+  if (t.find(' ') == std::string::npos && !kStops.contains(t.empty() ? ' ' : t.back()) &&
+      !t.starts_with('(')) {
+    it.link_target = whole;
+    out.push_back(std::move(it));
+    return;
+  }
+  struct Word {
+    std::size_t begin, end;  // bytes, the spaces after it left out
+    float from, to;          // its share of the run
+    int edge;                // -1 an opening bracket, 1 a stop, else 0
+    std::string link;
+  };
+  std::vector<Word> words;
+  std::vector<float> at;  // each byte's share of the run before it
+  at.reserve(t.size() + 1);
+  const bool pitch = it.monospace == 1;
+  float units = 0;
+  bool right_to_left = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    at.push_back(units);
+    if ((static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) continue;
+    std::size_t n = 1;
+    const char32_t c = ostrel::base::decode_utf8(t, i, &n);
+    // A right-to-left run's characters are not laid out in their order.
+    right_to_left = right_to_left || (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC);
+    units += pitch ? 1.0f : width_share(c);
+  }
+  at.push_back(units);
+  for (std::size_t i = 0; i < t.size();) {
+    if (t[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < t.size() && t[j] != ' ') ++j;
+    // Brackets and stops at the word's ends are words of their own here.
+    std::size_t open = i;
+    while (open + 1 < j && t[open] == '(') ++open;
+    std::size_t stop = j;
+    while (stop > open + 1 && kStops.contains(t[stop - 1])) --stop;
+    if (open > i) words.push_back({i, open, at[i], at[open], -1, {}});
+    const bool stops = std::all_of(t.begin() + static_cast<std::ptrdiff_t>(open),
+                                   t.begin() + static_cast<std::ptrdiff_t>(stop),
+                                   [&](char c) { return kStops.contains(c); });
+    words.push_back({open, stop, at[open], at[stop], stops ? 1 : 0, {}});
+    if (stop < j) words.push_back({stop, j, at[stop], at[j], 1, {}});
+    i = j;
+  }
+  if (words.size() < 2 || right_to_left || !(it.width > 0) || !(units > 0) || !links.contains(it.page)) {
+    it.link_target = whole;
+    out.push_back(std::move(it));
+    return;
+  }
+  const float per = it.width / units;
+  const float line = 1.8f * it.font_size;
+  bool mixed = false;
+  for (Word& w : words) {
+    const float mid = it.x + per * 0.5f * (w.from + w.to);
+    w.link = link_at(links, it.page, mid, cy, line);
+    if (w.edge == 0 || w.link.empty()) continue;
+    // An edge mark counts only if the area takes it in whole: at the run's
+    // own ends, whose places are known, the area must reach them; inside
+    // the run, half a letter past the mark's estimated middle.
+    const float x = w.edge < 0 ? (w.begin == 0 ? it.x + 0.25f * per : mid - 0.5f * per)
+                               : (w.end == t.size() ? it.x + it.width - 0.25f * per : mid + 0.5f * per);
+    if (link_at(links, it.page, x, cy, line) != w.link) w.link.clear();
+  }
+  // An opening bracket goes with the word it opens.
+  for (std::size_t k = 0; k + 1 < words.size(); ++k) {
+    if (words[k].edge < 0 && words[k + 1].link != words[k].link) words[k].link.clear();
+  }
+  for (const Word& w : words) mixed = mixed || w.link != words.front().link;
+  if (!mixed) {
+    it.link_target = words.front().link.empty() ? whole : words.front().link;
+    out.push_back(std::move(it));
+    return;
+  }
+  // Pieces of words under one link; the spaces between two pieces go with
+  // the piece outside a link, or make one of their own between two links,
+  // so that a link's text has none at its ends.
+  // The run itself stays whole: only its text is written in pieces.
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (k + 1 < words.size() && words[k + 1].link == words[k].link) continue;
+    const bool last = k + 1 == words.size();
+    std::size_t end = last ? t.size() : words[k].end;
+    if (!last && words[k].link.empty()) end = words[k + 1].begin;
+    it.link_pieces.push_back(
+        {t.substr(start, end - start), it.x + per * at[start], per * (at[end] - at[start]), words[k].link});
+    start = end;
+    // Between two links the space is a piece of neither.
+    if (!last && !words[k + 1].link.empty() && words[k + 1].begin > end) {
+      const std::size_t next = words[k + 1].begin;
+      it.link_pieces.push_back(
+          {t.substr(end, next - end), it.x + per * at[end], per * (at[next] - at[end]), {}});
+      start = next;
+    }
+  }
+  it.link_target = whole;
+  out.push_back(std::move(it));
 }
 
 }  // namespace
@@ -144,10 +295,7 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
   layout::PageBoxes image_rects;
   // Link annotations with a web or mail address; the text they cover
   // becomes the link's text.
-  struct LinkBox {
-    float x, y, width, height;
-  };
-  std::map<std::uint32_t, std::vector<std::pair<LinkBox, std::string>>> links;
+  PageLinks links;
   // Every link's area, whatever its address: the underlines under them draw no table.
   std::vector<Rect> link_areas;
   for (const TextItem& it : items) {
@@ -164,17 +312,8 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
       continue;
     links[it.page].push_back({LinkBox{it.x, it.y, it.width, it.height}, std::string(t)});
   }
-  const auto link_of = [&](const TextItem& it) -> std::string {
-    const auto p = links.find(it.page);
-    if (p == links.end()) return {};
-    const float cx = it.x + 0.5f * it.width, cy = it.y + 0.3f * it.font_size;
-    for (const auto& [l, target] : p->second) {
-      if (cx >= l.x && cx <= l.x + l.width && cy >= l.y && cy <= l.y + l.height) return target;
-    }
-    return {};
-  };
-  // The text items stay in the list, which is narrowed to them in place.
-  std::size_t kept_texts = 0;
+  std::vector<TextItem> texts;
+  texts.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     TextItem& it = items[i];
     if (text::is_text_item(it)) {
@@ -182,9 +321,7 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
       if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
           !std::isfinite(it.height) || !std::isfinite(it.font_size) || !std::isfinite(it.script_offset))
         continue;
-      it.link_target = link_of(it);
-      if (kept_texts != i) items[kept_texts] = std::move(it);
-      ++kept_texts;
+      push_linked_pieces(std::move(it), links, texts);
       const auto* marks = context.layout_marks;
       flags.push_back(marks && i < marks->size() ? (*marks)[i] : 0);
     } else if (it.kind == ItemKind::Image) {
@@ -197,8 +334,8 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
             {"![Image: " + image_name(it.text) + "](image)\n", it.y, it.x, std::nullopt});
     }
   }
-  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept_texts), items.end());
-  std::vector<TextItem> texts = std::move(items);
+  items.clear();
+  items.shrink_to_fit();
 
   // Line-table regions, then the band phase of every page in page order.
   PageLineTables computed_regions;

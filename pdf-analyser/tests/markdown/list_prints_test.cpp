@@ -36,8 +36,8 @@ TEST(ListPrints, ItemsReadAsOneMarkdownItemEach) {
       // WeasyPrint's link area of an item opening with a link takes in the
       // bullet.
       {"samples/linked_items_weasyprint_p1.pdf",
-       {"- [wildcard:](http://dev.w3.org/csswg/selectors4/#universal-selector) \\*",
-        "- [attribute existence:](http://dev.w3.org/csswg/selectors4/#attribute-selectors) \\[attr\\]"},
+       {"- [wildcard](http://dev.w3.org/csswg/selectors4/#universal-selector): \\*",
+        "- [attribute existence](http://dev.w3.org/csswg/selectors4/#attribute-selectors): \\[attr\\]"},
        {"[\u2022 "}},
       // Right-to-left items wrap under their text, left of the marker.
       {"samples/rtl_items_libreoffice_p1.pdf",

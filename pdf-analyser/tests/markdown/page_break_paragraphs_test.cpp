@@ -114,7 +114,9 @@ TEST(PageBreakParagraphs, RuleUnderAParagraphEndsIt) {
     EXPECT_TRUE(paragraphs.front().ends_with("Thank you and have fun!")) << file << "\n" << *r->markdown;
     std::size_t whole = 0;
     for (const auto& p : paragraphs)
-      whole += p.starts_with("[Every line of this paragraph") &&
+      whole += p.starts_with(
+                   "Every line of this paragraph carries [a link set over the end of one line and the "
+                   "start of the next](https://example.org/a/long/address) and") &&
                p.find("one paragraph to the end.") != std::string::npos;
     EXPECT_EQ(whole, 1u) << file << "\n" << *r->markdown;
   }

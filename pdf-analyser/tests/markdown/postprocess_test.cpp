@@ -42,16 +42,19 @@ TEST(Postprocess, Rewrites) {
       {"Page 4 Annual Report", ""},
       {"See https://example.org/a.", "See [https://example.org/a](https://example.org/a).\n"},
       {"[x](https://example.org)", "[x](https://example.org)\n"},
-      // An address cut where its line broke reads as one link again; two
-      // links to one target whose texts are not its address stay two.
+      // A link cut where its line broke reads as one link again, an
+      // address without the line's space; links apart stay apart.
       {"see [https://example.org/docs/mast](https://example.org/docs/master/a.md) "
        "[er/a.md](https://example.org/docs/master/a.md)",
        "see [https://example.org/docs/master/a.md](https://example.org/docs/master/a.md)\n"},
       {"[https://ex.org/a\\_b/](https://ex.org/a_b/c-d) [c-](https://ex.org/a_b/c-d) "
        "[d](https://ex.org/a_b/c-d)",
        "[https://ex.org/a\\_b/c-d](https://ex.org/a_b/c-d)\n"},
-      {"[the docs](https://ex.org/d) [here](https://ex.org/d)",
-       "[the docs](https://ex.org/d) [here](https://ex.org/d)\n"},
+      {"[the docs](https://ex.org/d) [here](https://ex.org/d)", "[the docs here](https://ex.org/d)\n"},
+      {"[an open-](https://ex.org/p) [domain bot](https://ex.org/p)",
+       "[an open-domain bot](https://ex.org/p)\n"},
+      {"[the docs](https://ex.org/d), [here](https://ex.org/d)",
+       "[the docs](https://ex.org/d), [here](https://ex.org/d)\n"},
       {"[https://ex.org/a](https://ex.org/a) [b](https://ex.org/b)",
        "[https://ex.org/a](https://ex.org/a) [b](https://ex.org/b)\n"},
       {"[ text ]", "[ text]\n"},

@@ -1483,6 +1483,34 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
   }
 }
 
+// Writer sets a label and the link after it, or a link and the words around
+// it, as one run: only the words under the link's area are its text, and a
+// stop after the area stays outside it. WeasyPrint sets the same page in runs
+// cut at each link, which read as they did. A line that is one link, and a
+// paragraph with none, stay as they are.
+TEST(StructureFixtures, LinkTextIsTheWordsUnderItsArea) {
+  for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern", "weasyprint-serif",
+                            "weasyprint-sans", "weasyprint-dejavu"}) {
+    const std::string name = fmt::format("prints/linkspans.{}.pdf", print);
+    const std::string md = convert_print(name);
+    for (const char* line :
+         {"1. React frontend: [https://example.com/acme/sdk-nodejs-react-example]"
+          "(https://example.com/acme/sdk-nodejs-react-example)\n",
+          "2. Angular frontend: [https://example.com/acme/sdk-nodejs-angular-example]"
+          "(https://example.com/acme/sdk-nodejs-angular-example)",
+          "as proposed in [RFC 176: JavaScript Module API](https://example.com/rfcs/pull/176). It will",
+          "apps using [ember-cli-shims](https://example.com/ember-cli-shims).\n",
+          "- Read [the guide](https://example.com/guide) first, then the [API "
+          "reference](https://example.com/api).\n",
+          "- Chat with us at [https://example.com/chat](https://example.com/chat) or on the forum.\n",
+          "\n[Read the whole migration guide for the second version](https://example.com/migrate)\n",
+          "\nA paragraph without a link, whose words run on over one line into the next one, so that"}) {
+      EXPECT_NE(md.find(line), std::string::npos) << name << ": " << line << "\n" << md;
+    }
+    EXPECT_EQ(read_back(md).items.size(), 4u) << name << "\n" << md;
+  }
+}
+
 // A change log's nested items, each version's first one opening with two
 // links set against each other after its first words: the printer joins
 // those words and the links into one run, and the links' underlines lie

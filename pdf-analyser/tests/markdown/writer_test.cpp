@@ -120,6 +120,72 @@ TEST(ConvertToMarkdown, DropFlagsAlignedToTheGivenList) {
             "Kept words here Dropped words more kept words\n");
 }
 
+TextItem link_area(std::string target, float x0, float x1, float y, float height = 14) {
+  TextItem it = item(target, x0, y - 2, 1, 10, x1 - x0);
+  it.kind = ItemKind::Link;
+  it.link_target = std::move(target);
+  it.height = height;
+  return it;
+}
+
+// A run that a link's area covers only in part is cut at the words under
+// the area, a stop after it left out; a run wholly under one area (its
+// closing bracket too), or under none, stays one, and so does a run under
+// an area taller than a line (a corner's link over a title). The drop flags
+// still go with the runs they were given for.
+TEST(ConvertToMarkdown, LinkTextIsTheWordsUnderItsArea) {
+  // 5 units a character: "Docs: " ends at 102, the address at 187.
+  const std::vector<TextItem> items = {item("Docs: https://ex.org/a and more", 72, 700),
+                                       link_area("https://ex.org/a", 101, 188, 700),
+                                       item("See the guide. Then go on.", 72, 680),
+                                       link_area("https://ex.org/g", 110, 135, 680),
+                                       item("Whole line link", 72, 660),
+                                       link_area("https://ex.org/w", 70, 150, 660),
+                                       item("Dropped", 400, 660),
+                                       item("No links at all here", 72, 640),
+                                       item("Made by a tool (www.ex.org)", 72, 620),
+                                       link_area("https://ex.org/t", 72, 207, 620),
+                                       item("A Title Over Here", 72, 600),
+                                       link_area("https://ex.org/corner", 20, 110, 592, 40)};
+  MarkdownContext context;
+  const std::vector<std::uint8_t> marks = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+  context.layout_marks = &marks;
+  EXPECT_EQ(
+      convert_to_markdown(items, MarkdownOptions{}, {}, {}, context),
+      "Docs: [https://ex.org/a](https://ex.org/a) and more See the [guide](https://ex.org/g). Then go on. "
+      "[Whole line link](https://ex.org/w) No links at all here [Made by a tool "
+      "(www.ex.org)](https://ex.org/t) "
+      "A Title Over Here\n");
+}
+
+// An item's text wrapped at a dash ("… types - LG-5354") opens no item of
+// its own; an item set further in, or after a line that ends in a colon,
+// does.
+TEST(ConvertToMarkdown, DashWrappedInAnItemIsItsText) {
+  std::vector<TextItem> items;
+  float y = 700;
+  const auto line = [&](std::string t, float x) {
+    items.push_back(item(std::move(t), x, y));
+    y -= 14;
+  };
+  for (int k = 0; k < 3; ++k) line("A paragraph line that runs on from the left margin to the right one.", 72);
+  y -= 10;
+  const auto bullet = [&](std::string t) {
+    items.push_back(item("\u2022", 84, y, 1, 10, 4));
+    line(std::move(t), 96);
+  };
+  bullet("Updates the render function's return type to reflect the change in types");
+  line("- LG-5354 and the rest of the item's text", 96);
+  bullet("Adds a second item whose text also runs on to the line's very end, here:");
+  line("- a nested item set at the item's own text", 96);
+  bullet("Adds a third item whose text also runs on to the line's very end here");
+  line("- a nested item set in from the item's text", 120);
+  const std::string md = convert_to_markdown(items, MarkdownOptions{}, {}, {}, MarkdownContext{});
+  EXPECT_NE(md.find("change in types - LG-5354 and the rest"), std::string::npos) << md;
+  EXPECT_NE(md.find("\n  - a nested item set at the item's own text"), std::string::npos) << md;
+  EXPECT_NE(md.find("\n  - a nested item set in from the item's text"), std::string::npos) << md;
+}
+
 TEST(LineConverter, ParagraphGapsAndPageMarkers) {
   auto lines_at = [](std::initializer_list<float> ys) {
     std::vector<TextLine> lines;

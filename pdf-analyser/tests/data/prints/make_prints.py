@@ -104,6 +104,9 @@ LIBREOFFICE_REPORT_SOURCES = {"sections", "numcode"}
 # (NAME.weasyprint-{serif,sans,dejavu}.pdf, NAME.libreoffice{,-serif}.pdf),
 # each print with its outline of the headings.
 OUTLINE_SOURCES = {"bookmarks"}
+# Sources printed by WeasyPrint in three faces and by LibreOffice in three
+# (NAME.weasyprint-{serif,sans,dejavu}.pdf, NAME.libreoffice{,-serif,-latinmodern}.pdf).
+WEASY_WRITER_SOURCES = {"linkspans"}
 # Two-column sources printed in three code faces instead, whose cells differ
 # in width so that the print wraps their lines at other places:
 # NAME.chromium-2col-{dejavumono,notomono,liberationmono}.pdf, the text in
@@ -190,7 +193,7 @@ def libreoffice(src, name, tmp):
     prints = [(plain, kind), (refaced(plain, name, tmp, "serif", "DejaVu Serif"), f"{kind}-serif")]
     if report:
         prints.append((refaced(plain, name, tmp, "latinmodern", "Latin Modern Roman"), f"{kind}-latinmodern"))
-    if name in LIBREOFFICE_SOURCES:
+    if name in LIBREOFFICE_SOURCES or name in WEASY_WRITER_SOURCES:
         prints.append((refaced(plain, name, tmp, "latinmodern", "Latin Modern Roman"), "libreoffice-latinmodern"))
     if name in MONO_SOURCES:
         mono = os.path.join(tmp, "mono", f"{name}.docx")
@@ -244,7 +247,7 @@ def main():
             if name in LIBREOFFICE_SOURCES or name in LIBREOFFICE_REPORT_SOURCES:
                 libreoffice(src, name, tmp)
                 continue
-            if name in OUTLINE_SOURCES:
+            if name in OUTLINE_SOURCES or name in WEASY_WRITER_SOURCES:
                 weasyprint(src, name, tmp, dict(WEASY_FACES, sans=FACES["sans"]))
                 libreoffice(src, name, tmp)
                 continue
