@@ -2312,7 +2312,7 @@ struct LineWriter {
     std::optional<std::string> text;  // taken only when an entry opens near
     for (const auto& e : page->second) {
       if (!(e.top >= line.y - 0.5f * s && e.top <= line.y + 3 * s)) continue;
-      if (!text) text = without_spaces(plains[li]);
+      if (!text) text = without_spaces(shown_text(line));
       if (text->empty()) return std::nullopt;
       if (e.title.size() >= text->size() && without_spaces(e.title) == *text) return std::min(e.depth, 6u);
     }
@@ -2426,7 +2426,7 @@ struct LineWriter {
     if (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
         !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size))
       return ListContinuation;
-    if (text::word_count(plain) > 15) return TooManyWords;
+    if (text::word_count(shown) > 15) return TooManyWords;
     if (starts_with_bullet(plain)) return Bullet;
     if (ends_with_leader_page_number(plain)) return ContentsEntry;
     if (looks_like_formula_text(shown) && !large_type) return Formula;
@@ -2460,7 +2460,7 @@ struct LineWriter {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
     const std::size_t n = H.size();
-    const std::size_t words = text::word_count(plain);
+    const std::size_t words = text::word_count(shown_text(line));
     const auto cnt = stats.histogram.find(text::trunc_key(s * 10.0f));
     const float c = stats.counted == 0
                         ? 0.0f

@@ -166,9 +166,9 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
     if (w.edge == 0 || w.link.empty()) continue;
     // An edge mark counts only if the area takes it in whole: at the run's
     // own ends, whose places are known, the area must reach them; inside
-    // the run, half a letter past the mark's estimated middle.
-    const float x = w.edge < 0 ? (w.begin == 0 ? it.x + 0.25f * per : mid - 0.5f * per)
-                               : (w.end == t.size() ? it.x + it.width - 0.25f * per : mid + 0.5f * per);
+    // the run, a letter past the mark's estimated middle.
+    const float x = w.edge < 0 ? (w.begin == 0 ? it.x + 0.25f * per : mid - per)
+                               : (w.end == t.size() ? it.x + it.width - 0.25f * per : mid + per);
     if (link_at(links, it.page, x, cy, line) != w.link) w.link.clear();
   }
   // An opening bracket goes with the word it opens.

@@ -1487,7 +1487,8 @@ TEST(StructureFixtures, PrintedGridBesideLinkUnderlines) {
 // it, as one run: only the words under the link's area are its text, and a
 // stop after the area stays outside it. WeasyPrint sets the same page in runs
 // cut at each link, which read as they did. A line that is one link, and a
-// paragraph with none, stay as they are.
+// paragraph with none, stay as they are; headings holding links keep their
+// levels.
 TEST(StructureFixtures, LinkTextIsTheWordsUnderItsArea) {
   for (const char* print : {"libreoffice", "libreoffice-serif", "libreoffice-latinmodern", "weasyprint-serif",
                             "weasyprint-sans", "weasyprint-dejavu"}) {
@@ -1504,10 +1505,16 @@ TEST(StructureFixtures, LinkTextIsTheWordsUnderItsArea) {
           "reference](https://example.com/api).\n",
           "- Chat with us at [https://example.com/chat](https://example.com/chat) or on the forum.\n",
           "\n[Read the whole migration guide for the second version](https://example.com/migrate)\n",
-          "\nA paragraph without a link, whose words run on over one line into the next one, so that"}) {
+          "\nA paragraph without a link, whose words run on over one line into the next one, so that",
+          // Headings are read by their words, their links' addresses left
+          // out; a line of badges' link texts in the headings' colour is none.
+          "\n[npm version](https://example.com/npm) [license: MIT](https://example.com/license)\n",
+          "\n## [2.0.105](https://example.com/compare/v2.0.104...v2.0.105) (2025-04-05)\n",
+          "\n### 1.4.1 The id call hangs and logs nothing ([#2](https://example.com/issues/2)), thanks to "
+          "@someone\n"}) {
       EXPECT_NE(md.find(line), std::string::npos) << name << ": " << line << "\n" << md;
     }
-    EXPECT_EQ(read_back(md).items.size(), 4u) << name << "\n" << md;
+    EXPECT_EQ(read_back(md).items.size(), 5u) << name << "\n" << md;
   }
 }
 

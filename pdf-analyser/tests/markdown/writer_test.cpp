@@ -168,7 +168,8 @@ TEST(ConvertToMarkdown, DashWrappedInAnItemIsItsText) {
     items.push_back(item(std::move(t), x, y));
     y -= 14;
   };
-  for (int k = 0; k < 3; ++k) line("A paragraph line that runs on from the left margin to the right one.", 72);
+  for (int k = 0; k < 3; ++k)
+    line("A paragraph line that runs on from the left margin to the right one.", 72);
   y -= 10;
   const auto bullet = [&](std::string t) {
     items.push_back(item("\u2022", 84, y, 1, 10, 4));
