@@ -2312,7 +2312,7 @@ struct LineWriter {
     std::optional<std::string> text;  // taken only when an entry opens near
     for (const auto& e : page->second) {
       if (!(e.top >= line.y - 0.5f * s && e.top <= line.y + 3 * s)) continue;
-      if (!text) text = without_spaces(shown_text(line));
+      if (!text) text = without_spaces(shown_of(li));
       if (text->empty()) return std::nullopt;
       if (e.title.size() >= text->size() && without_spaces(e.title) == *text) return std::min(e.depth, 6u);
     }
@@ -2374,7 +2374,7 @@ struct LineWriter {
       bool upper = false;
       for (char32_t c : text::code_points(plain)) upper = upper || text::is_upper(c);
       // A link's address is not printed: it makes no name a formula or a URL.
-      const std::string shown = shown_text(line);
+      const std::string shown = shown_of(li);
       const bool large_type =
           (lead >= 1.2f * body || (lead >= 1.05f * body && bold)) && heading_name(shown) && (bold || upper);
       // A title the contents listed, set again in a heading's type and not
@@ -2460,7 +2460,9 @@ struct LineWriter {
     const TextLine& line = lines[li];
     const std::string& plain = plains[li];
     const std::size_t n = H.size();
-    const std::size_t words = text::word_count(shown_text(line));
+    // A link's address is not printed: the line's own words tell.
+    const std::string shown = shown_of(li);
+    const std::size_t words = text::word_count(shown);
     const auto cnt = stats.histogram.find(text::trunc_key(s * 10.0f));
     const float c = stats.counted == 0
                         ? 0.0f
@@ -2482,8 +2484,6 @@ struct LineWriter {
     // standing alone: dates, closings and notes do that too. Without
     // bold it needs a rare size or a font of its own, and a line that
     // ends a sentence or a clause is text.
-    // A link's address is not printed: the line's own words tell.
-    const std::string shown = shown_text(line);
     std::size_t tail = shown.size();
     while (tail > 0 && (static_cast<unsigned char>(shown[tail - 1]) & 0xC0) == 0x80) --tail;
     std::size_t len = 0;
@@ -2658,6 +2658,15 @@ struct LineWriter {
     const float below = code_below ? line.y - lines[li + 1].y : 0.0f;
     return !code_open && below > 0 && below <= 1.8f * size && li < column_edges.size() &&
            line.items.front().x - column_edges[li] <= 0.5f * size;
+  }
+
+  // The line's text without its links' addresses, as it is printed.
+  std::string shown_of(std::size_t li) const {
+    const auto& items = lines[li].items;
+    const bool linked = std::any_of(items.begin(), items.end(), [](const TextItem& it) {
+      return !it.link_target.empty() || !it.link_pieces.empty();
+    });
+    return linked ? shown_text(lines[li]) : plains[li];
   }
 
   // A typed dash at the open item's own text, under a line of it that ran

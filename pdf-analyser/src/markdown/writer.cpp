@@ -103,6 +103,18 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
   const float cy = it.y + 0.3f * it.font_size;
   const std::string whole = link_at(links, it.page, it.x + 0.5f * it.width, cy);
   const std::string& t = it.text;
+  // Only an area that reaches into the run can cut it.
+  const auto page = links.find(it.page);
+  const bool touched =
+      page != links.end() && std::any_of(page->second.begin(), page->second.end(), [&](const auto& l) {
+        return cy >= l.first.y && cy <= l.first.y + l.first.height && l.first.x < it.x + it.width &&
+               l.first.x + l.first.width > it.x;
+      });
+  if (!touched) {
+    it.link_target = whole;
+    out.push_back(std::move(it));
+    return;
+  }
   constexpr std::string_view kStops = ".,;:!?)";
   if (t.find(' ') == std::string::npos && !kStops.contains(t.empty() ? ' ' : t.back()) &&
       !t.starts_with('(')) {
@@ -152,7 +164,7 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
     if (stop < j) words.push_back({stop, j, at[stop], at[j], 1, {}});
     i = j;
   }
-  if (words.size() < 2 || right_to_left || !(it.width > 0) || !(units > 0) || !links.contains(it.page)) {
+  if (words.size() < 2 || right_to_left || !(it.width > 0) || !(units > 0)) {
     it.link_target = whole;
     out.push_back(std::move(it));
     return;
