@@ -31,10 +31,13 @@ std::string plain_text(const TextLine& line) {
   return std::string(trim(line_text(line, false, false, false)));
 }
 
+bool has_links(const TextLine& line) {
+  return std::any_of(line.items.begin(), line.items.end(),
+                     [](const TextItem& it) { return !it.link_target.empty() || !it.link_pieces.empty(); });
+}
+
 std::string shown_text(const TextLine& line) {
-  if (std::none_of(line.items.begin(), line.items.end(),
-                   [](const TextItem& it) { return !it.link_target.empty() || !it.link_pieces.empty(); }))
-    return plain_text(line);
+  if (!has_links(line)) return plain_text(line);
   TextLine bare = line;
   for (auto& it : bare.items) {
     it.link_target.clear();

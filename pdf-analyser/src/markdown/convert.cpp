@@ -2662,11 +2662,7 @@ struct LineWriter {
 
   // The line's text without its links' addresses, as it is printed.
   std::string shown_of(std::size_t li) const {
-    const auto& items = lines[li].items;
-    const bool linked = std::any_of(items.begin(), items.end(), [](const TextItem& it) {
-      return !it.link_target.empty() || !it.link_pieces.empty();
-    });
-    return linked ? shown_text(lines[li]) : plains[li];
+    return has_links(lines[li]) ? shown_text(lines[li]) : plains[li];
   }
 
   // A typed dash at the open item's own text, under a line of it that ran

@@ -91,6 +91,8 @@ ParagraphGaps paragraph_gaps(const std::vector<TextLine>& lines, float base);
 // Plain text of a line, trimmed.
 std::string plain_text(const TextLine& line);
 // The text as printed: a link's target, which `plain_text` writes, is not.
+// Whether any run of the line carries a link, whole or in pieces.
+bool has_links(const TextLine& line);
 std::string shown_text(const TextLine& line);
 // "10.3.0", "v2.1.0-rc.1", "[4.0.3] - 2025-04-14": a release's number of three parts opens the text.
 bool opens_with_release_number(std::string_view text);

@@ -99,7 +99,7 @@ float width_share(char32_t c) {
 // only areas of one line count (an area over a corner or over two lines'
 // bounds says nothing of which words are linked); a run in one link, or in
 // none, stays whole.
-void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextItem>& out) {
+void assign_links(TextItem& it, const PageLinks& links) {
   const float cy = it.y + 0.3f * it.font_size;
   const std::string whole = link_at(links, it.page, it.x + 0.5f * it.width, cy);
   const std::string& t = it.text;
@@ -112,14 +112,12 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
       });
   if (!touched) {
     it.link_target = whole;
-    out.push_back(std::move(it));
     return;
   }
   constexpr std::string_view kStops = ".,;:!?)";
   if (t.find(' ') == std::string::npos && !kStops.contains(t.empty() ? ' ' : t.back()) &&
       !t.starts_with('(')) {
     it.link_target = whole;
-    out.push_back(std::move(it));
     return;
   }
   struct Word {
@@ -166,7 +164,6 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
   }
   if (words.size() < 2 || right_to_left || !(it.width > 0) || !(units > 0)) {
     it.link_target = whole;
-    out.push_back(std::move(it));
     return;
   }
   const float per = it.width / units;
@@ -190,7 +187,6 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
   for (const Word& w : words) mixed = mixed || w.link != words.front().link;
   if (!mixed) {
     it.link_target = words.front().link.empty() ? whole : words.front().link;
-    out.push_back(std::move(it));
     return;
   }
   // Pieces of words under one link; the spaces between two pieces go with
@@ -215,7 +211,6 @@ void push_linked_pieces(TextItem it, const PageLinks& links, std::vector<TextIte
     }
   }
   it.link_target = whole;
-  out.push_back(std::move(it));
 }
 
 }  // namespace
@@ -324,8 +319,8 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
       continue;
     links[it.page].push_back({LinkBox{it.x, it.y, it.width, it.height}, std::string(t)});
   }
-  std::vector<TextItem> texts;
-  texts.reserve(items.size());
+  // The text items stay in the list, which is narrowed to them in place.
+  std::size_t kept_texts = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     TextItem& it = items[i];
     if (text::is_text_item(it)) {
@@ -333,7 +328,9 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
       if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
           !std::isfinite(it.height) || !std::isfinite(it.font_size) || !std::isfinite(it.script_offset))
         continue;
-      push_linked_pieces(std::move(it), links, texts);
+      assign_links(it, links);
+      if (kept_texts != i) items[kept_texts] = std::move(it);
+      ++kept_texts;
       const auto* marks = context.layout_marks;
       flags.push_back(marks && i < marks->size() ? (*marks)[i] : 0);
     } else if (it.kind == ItemKind::Image) {
@@ -346,8 +343,8 @@ std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptio
             {"![Image: " + image_name(it.text) + "](image)\n", it.y, it.x, std::nullopt});
     }
   }
-  items.clear();
-  items.shrink_to_fit();
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept_texts), items.end());
+  std::vector<TextItem> texts = std::move(items);
 
   // Line-table regions, then the band phase of every page in page order.
   PageLineTables computed_regions;
